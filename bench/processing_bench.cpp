@@ -1,0 +1,144 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "processing/searching.h"
+#include "processing/sorting.h"
+#include "support/records.h"
+
+namespace {
+
+constexpr std::size_t LargeFile = 1'000'000;
+constexpr std::size_t SelectionSortFile = 20'000;
+
+// Start dates spread over realistic ranges, so that ties and incomparable pairs are as common
+// as in a real personnel file.
+std::vector<EmployeeRecord> RandomRecords(std::size_t count) {
+  std::mt19937 engine(20240611);
+  std::uniform_int_distribution<int> day(1, 28);
+  std::uniform_int_distribution<int> month(1, 12);
+  std::uniform_int_distribution<int> year(1990, 2024);
+  std::uniform_int_distribution<int> department(1, 40);
+  const EmployeeRecord prototype = MakeRecord("Иванов Иван Иванович", 1, 1, 1, 2000, "инженер");
+  std::vector<EmployeeRecord> records(count, prototype);
+  for (EmployeeRecord& record : records) {
+    record.Day = day(engine);
+    record.Month = month(engine);
+    record.Year = year(engine);
+    record.Department = department(engine);
+  }
+  return records;
+}
+
+const std::vector<EmployeeRecord>& LargeRandomFile() {
+  static const std::vector<EmployeeRecord> records = RandomRecords(LargeFile);
+  return records;
+}
+
+const std::vector<EmployeeRecord>& SelectionSortRandomFile() {
+  static const std::vector<EmployeeRecord> records = RandomRecords(SelectionSortFile);
+  return records;
+}
+
+// Every iteration sorts a fresh copy; the copy itself is not timed.
+template <typename Sort>
+void SortFreshCopies(benchmark::State& state, const std::vector<EmployeeRecord>& input, Sort sort) {
+  std::vector<EmployeeRecord> records;
+  for (auto _ : state) {
+    state.PauseTiming();
+    records = input;
+    state.ResumeTiming();
+    sort(records);
+    benchmark::DoNotOptimize(records.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void BM_QuickSort(benchmark::State& state) {
+  SortFreshCopies(state, LargeRandomFile(),
+                  [](std::vector<EmployeeRecord>& records) { QuickSort(std::span(records)); });
+}
+BENCHMARK(BM_QuickSort)->Unit(benchmark::kMillisecond);
+
+void BM_StdSortByDateDescending(benchmark::State& state) {
+  SortFreshCopies(state, LargeRandomFile(), [](std::vector<EmployeeRecord>& records) {
+    std::sort(records.begin(), records.end(), [](const EmployeeRecord& a, const EmployeeRecord& b) {
+      return std::tie(a.Year, a.Month, a.Day) > std::tie(b.Year, b.Month, b.Day);
+    });
+  });
+}
+BENCHMARK(BM_StdSortByDateDescending)->Unit(benchmark::kMillisecond);
+
+void CountPairSteps(benchmark::State& state, std::size_t count) {
+  const double pairSteps = static_cast<double>(count) * static_cast<double>(count - 1) / 2;
+  // Seconds per pair step; the console shows it with an SI prefix (n for nanoseconds).
+  state.counters["per_pair_step"] = benchmark::Counter(
+      pairSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_StraightSelectionSort(benchmark::State& state) {
+  SortFreshCopies(state, SelectionSortRandomFile(), [](std::vector<EmployeeRecord>& records) {
+    StraightSelectionSort(std::span(records));
+  });
+  CountPairSteps(state, SelectionSortFile);
+}
+BENCHMARK(BM_StraightSelectionSort)->Unit(benchmark::kMillisecond);
+
+// The textbook selection sort by department: the same pair steps, one exchange per position.
+void BM_TextbookSelectionSortByDepartment(benchmark::State& state) {
+  SortFreshCopies(state, SelectionSortRandomFile(), [](std::vector<EmployeeRecord>& records) {
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+      std::size_t smallest = i;
+      for (std::size_t j = i + 1; j < records.size(); ++j) {
+        if (records[j].Department < records[smallest].Department) smallest = j;
+      }
+      std::swap(records[i], records[smallest]);
+    }
+  });
+  CountPairSteps(state, SelectionSortFile);
+}
+BENCHMARK(BM_TextbookSelectionSortByDepartment)->Unit(benchmark::kMillisecond);
+
+void BM_ScanForStartDate(benchmark::State& state) {
+  const std::vector<EmployeeRecord>& records = LargeRandomFile();
+  const StartDateKey key = {"15", "6", "2010"};
+  for (auto _ : state) {
+    int listed = 0;
+    const int matches =
+        ScanForStartDate(records, key, [&listed](const EmployeeRecord&) { ++listed; });
+    benchmark::DoNotOptimize(matches);
+    benchmark::DoNotOptimize(listed);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+}
+BENCHMARK(BM_ScanForStartDate)->Unit(benchmark::kMillisecond);
+
+// The same scan with the key already in integers: what the text conversions per record cost.
+void BM_ScanComparingIntegers(benchmark::State& state) {
+  const std::vector<EmployeeRecord>& records = LargeRandomFile();
+  int day = 15;
+  int month = 6;
+  int year = 2010;
+  benchmark::DoNotOptimize(day);
+  benchmark::DoNotOptimize(month);
+  benchmark::DoNotOptimize(year);
+  for (auto _ : state) {
+    int matches = 0;
+    for (const EmployeeRecord& record : records) {
+      if (record.Day == day && record.Month == month && record.Year == year) ++matches;
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+}
+BENCHMARK(BM_ScanComparingIntegers)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "data/data_file.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/exception.h"
+
+namespace {
+
+// Whole records per read of the sequential reader.
+constexpr std::size_t kRecordsPerRead = 512;
+
+PosixFile OpenDataFile(const AnsiString& fileName, int flags) {
+  if (fileName.empty()) {
+    throw EInOutError(
+        Ansi("Файл данных ещё не выбран: создайте его кнопкой «Создать» или откройте кнопкой "
+             "«Открыть»"));
+  }
+  PosixFile file(fileName, flags, Ansi("Не удалось открыть файл данных"));
+  file.RequireRegularFile();
+  return file;
+}
+
+}  // namespace
+
+DataFile::DataFile(PosixFile file) : file_(std::move(file)) {}
+
+DataFile DataFile::CreateEmpty(const AnsiString& fileName) {
+  DataFile created(OpenDataFile(fileName, O_WRONLY | O_CREAT | O_TRUNC));
+  created.file_.Sync();
+  SyncParentFolder(fileName);
+  return created;
+}
+
+DataFile DataFile::OpenForAppend(const AnsiString& fileName) {
+  return DataFile(OpenDataFile(fileName, O_WRONLY | O_CREAT));
+}
+
+DataFile DataFile::OpenForReading(const AnsiString& fileName) {
+  return DataFile(OpenDataFile(fileName, O_RDONLY));
+}
+
+void DataFile::Append(const EmployeeRecord& record) {
+  const off_t formerLength = file_.Size();
+  const off_t end = formerLength - formerLength % RecordSize;
+  try {
+    file_.WriteAt(&record, RecordSize, end);
+    file_.Sync();
+  } catch (const EInOutError&) {
+    // The write's own error is the one worth reporting; if even the cut fails, the torn tail
+    // stays short of a whole record, and every reader ignores it.
+    try {
+      file_.Truncate(formerLength);
+    } catch (const EInOutError&) {
+    }
+    throw;
+  }
+  if (formerLength == 0) SyncParentFolder(file_.FileName());
+}
+
+bool DataFile::ReadNext(EmployeeRecord& record) {
+  if (bufferedBytes_ - readOffset_ < RecordSize) {
+    if (readBuffer_.empty()) readBuffer_.resize(kRecordsPerRead * RecordSize);
+    const std::size_t left = bufferedBytes_ - readOffset_;
+    std::memmove(readBuffer_.data(), readBuffer_.data() + readOffset_, left);
+    bufferedBytes_ = left + file_.Read(readBuffer_.data() + left, readBuffer_.size() - left);
+    readOffset_ = 0;
+    if (bufferedBytes_ < RecordSize) return false;
+  }
+  std::memcpy(&record, readBuffer_.data() + readOffset_, RecordSize);
+  readOffset_ += RecordSize;
+  return true;
+}
+
+std::vector<EmployeeRecord> LoadAllRecords(const AnsiString& fileName) {
+  PosixFile file = OpenDataFile(fileName, O_RDONLY);
+  const auto count = static_cast<std::size_t>(file.Size() / RecordSize);
+  std::vector<EmployeeRecord> records;
+  try {
+    records.resize(count);
+  } catch (const std::exception&) {  // std::bad_alloc or std::length_error
+    throw EInOutError(Ansi("Файл данных «") + fileName +
+                      Ansi("» слишком велик: не хватает памяти для ") + std::to_string(count) +
+                      Ansi(" записей"));
+  }
+  // A file that shrank since its length was taken yields the whole records that are still there.
+  const std::size_t got = file.Read(records.data(), count * RecordSize);
+  records.resize(got / RecordSize);
+  return records;
+}

@@ -1,0 +1,49 @@
+#include "platform/application.h"
+
+#include <QApplication>
+
+#include "platform/qt_support.h"
+
+struct TApplication::Native {
+  std::unique_ptr<QApplication> application;
+};
+
+namespace {
+TApplication TheApplication;
+}  // namespace
+
+TApplication* const Application = &TheApplication;
+
+TApplication::TApplication() : native_(std::make_unique<Native>()) {}
+
+// Qt cannot be torn down from a static destructor; a windowing system still running here (start-up
+// failed before Run) is left to the ending process.
+TApplication::~TApplication() { static_cast<void>(native_->application.release()); }
+
+void TApplication::Shutdown() {
+  DestroyForms();
+  native_->application.reset();
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+  if (QApplication::instance() != nullptr) return;
+  native_->application = std::make_unique<QApplication>(argc, argv);
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+TForm* TApplication::MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+void TApplication::Run() {
+  if (TForm* mainForm = MainForm()) {
+    mainForm->Show();
+    QApplication::exec();
+  }
+  Shutdown();
+}
+
+void TApplication::ShowException(const Exception& error) {
+  ShowMessageBox(DialogSeam::MessageKind::Error, error.Message());
+}
+
+void TApplication::DestroyForms() { forms_.clear(); }

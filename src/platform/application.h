@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/exception.h"
+
+// The application object: owns the forms and runs the message loop.
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+
+  // Starts the windowing system. Takes the process's arguments only for the windowing system's
+  // own options (such as -platform).
+  void Initialize(int& argc, char** argv);
+
+  // Creates a form, which builds itself and runs its creation handler. The first form created
+  // is the main form.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>();
+    reference = form.get();
+    AdoptForm(std::move(form));
+  }
+
+  // Shows the main form, runs the message loop until the main form closes, then shuts down.
+  void Run();
+
+  // Releases every form and the windowing system. It must happen before the process exits:
+  // Qt cannot be torn down safely from a static destructor.
+  void Shutdown();
+
+  // The default exception display: a modal error box with the exception's message.
+  void ShowException(const Exception& error);
+
+  // Closes and releases every form; the next CreateForm makes a new main form.
+  void DestroyForms();
+
+  TForm* MainForm() const;
+
+ private:
+  void AdoptForm(std::unique_ptr<TForm> form);
+
+  struct Native;
+  std::unique_ptr<Native> native_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* const Application;

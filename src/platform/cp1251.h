@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ansi_string.h"
+
+// Windows-1251 <-> Unicode. Byte 0x98, unassigned in the code page, maps to U+0098 and back,
+// so that every byte string survives a round trip through a widget unchanged.
+
+char32_t Cp1251ToUnicode(unsigned char byte);
+
+// The byte for a code point, or nothing when Windows-1251 lacks the character.
+std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint);
+
+bool IsCp1251Character(char32_t codePoint);
+
+std::u16string Cp1251ToUtf16(std::string_view text);
+
+// Throws EConvertError naming the first character that Windows-1251 lacks as U+XXXX; a surrogate
+// pair is named as the one character it encodes, a lone surrogate as it stands.
+AnsiString Utf16ToCp1251(std::u16string_view text);
+
+std::string Cp1251ToUtf8(std::string_view text);
+
+// Throws EConvertError naming the first character that Windows-1251 lacks, or on bad UTF-8.
+AnsiString Utf8ToCp1251(std::string_view text);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ansi_string.h"
+#include "platform/exception.h"
+
+// A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
+// extension (without the point) given to a name typed without one.
+class TFileDialog {
+ public:
+  virtual ~TFileDialog() = default;
+
+  AnsiString Title;
+  AnsiString FileName;
+  AnsiString DefaultExt;
+  AnsiString Filter;
+
+  // True when the user confirmed a name, which is then in FileName.
+  bool Execute();
+
+ protected:
+  enum class Purpose { Open, Save };
+  explicit TFileDialog(Purpose purpose) : purpose_(purpose) {}
+
+ private:
+  Purpose purpose_;
+};
+
+// Accepts the name of a file that does not exist yet.
+class TOpenDialog : public TFileDialog {
+ public:
+  TOpenDialog() : TFileDialog(Purpose::Open) {}
+};
+
+// Does not ask before an existing file is replaced.
+class TSaveDialog : public TFileDialog {
+ public:
+  TSaveDialog() : TFileDialog(Purpose::Save) {}
+};
+
+// A modal message box with one text and an OK button.
+void ShowMessage(const AnsiString& text);

@@ -1,0 +1,32 @@
+#pragma once
+
+// For the platform's own .cpp files only: the Qt side of texts, the cursor and message boxes.
+
+#include <QGuiApplication>
+#include <QString>
+
+#include "platform/ansi_string.h"
+#include "platform/cp1251.h"
+#include "platform/dialog_seam.h"
+
+inline QString ToQString(const AnsiString& text) {
+  return QString::fromStdU16String(Cp1251ToUtf16(text));
+}
+
+// Raises EConvertError for a character Windows-1251 lacks.
+inline AnsiString FromQString(const QString& text) {
+  return Utf16ToCp1251(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                           static_cast<std::size_t>(text.size())));
+}
+
+// The normal arrow while a modal box waits for the user inside a busy handler.
+class ModalCursorScope {
+ public:
+  ModalCursorScope() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+  ~ModalCursorScope() { QGuiApplication::restoreOverrideCursor(); }
+  ModalCursorScope(const ModalCursorScope&) = delete;
+  ModalCursorScope& operator=(const ModalCursorScope&) = delete;
+};
+
+// Shows a modal message box titled with the main form's caption, or hands it to the test seam.
+void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text);

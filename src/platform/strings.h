@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/ansi_string.h"
+
+// A list of text lines, as a memo box or a plain list holds them.
+class TStrings {
+ public:
+  virtual ~TStrings() = default;
+
+  virtual void Add(const AnsiString& line) = 0;
+  virtual void Delete(int index) = 0;
+  virtual void Clear() = 0;
+  virtual int Count() const = 0;
+  virtual AnsiString Strings(int index) const = 0;
+
+  // Every line followed by CR LF, the last one included; empty for no lines.
+  virtual AnsiString Text() const;
+
+  // Writes Text() to the named file, replacing it. Raises EInOutError naming the file and the
+  // system's reason; a file that could not be written whole is not left behind half written.
+  void SaveToFile(const AnsiString& fileName) const;
+};
+
+// Lines held in memory, with no widget behind them.
+class TStringList : public TStrings {
+ public:
+  void Add(const AnsiString& line) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int Count() const override;
+  AnsiString Strings(int index) const override;
+
+ private:
+  std::vector<AnsiString> lines_;
+};

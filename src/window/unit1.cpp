@@ -1,0 +1,148 @@
+#include "window/unit1.h"
+
+#include <optional>
+#include <type_traits>
+
+#include "data/data_file.h"
+#include "data/record_line.h"
+#include "processing/searching.h"
+#include "processing/sorting.h"
+
+TForm1* Form1 = nullptr;
+AnsiString DataFileName;
+EmployeeRecord CurrentRecord{};
+
+namespace {
+
+template <class Dialog>
+Dialog* DialogFromDesign(Dialog& dialog, const FileDialogDesign& design) {
+  dialog.DefaultExt = Ansi(design.DefaultExt);
+  dialog.Filter = Ansi(design.Filter);
+  return &dialog;
+}
+
+}  // namespace
+
+TForm1::TForm1() : TForm(Form1Design) {
+  OpenDialog1 = DialogFromDesign(openDialog_, OpenDialog1Design);
+  SaveDialog1 = DialogFromDesign(saveDialog_, SaveDialog1Design);
+  for (const ControlRow& row : Form1Controls()) {
+    std::visit(
+        [this, &row](auto slot) {
+          using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*slot)>>;
+          Control* control = Insert<Control>(row.Design);
+          this->*slot = control;
+          if constexpr (requires { control->OnClick; }) {
+            if (row.OnClick != nullptr) control->OnClick = [this, &row] { (this->*row.OnClick)(); };
+          }
+        },
+        row.Slot);
+  }
+  ApplyTabOrder();
+  FormCreate();
+}
+
+void TForm1::FormCreate() {
+  Edit1->SetText("");
+  Edit2->SetText("");
+  Edit3->SetText("");
+  Edit4->SetText("");
+  Edit5->SetText("");
+  Edit6->SetText("");
+  Edit7->SetText("");
+  Memo1->Clear();
+}
+
+// Add: the file is opened (and so created) before the boxes are read, as users of the program
+// know it: a box that is not a number still leaves the file behind, empty if it was new.
+void TForm1::Button1Click() {
+  DataFile file = DataFile::OpenForAppend(DataFileName);
+  RecordFromTexts(CurrentRecord, Edit1->GetText(), Edit4->GetText(), Edit3->GetText(),
+                  Edit6->GetText(), Edit7->GetText(), Edit2->GetText());
+  ShowRecord(CurrentRecord, Memo1->Lines);
+  try {
+    file.Append(CurrentRecord);
+  } catch (...) {
+    // The record did not reach the file, so its line must not stay as if it had.
+    Memo1->Lines->Delete(Memo1->Lines->Count() - 1);
+    throw;
+  }
+  Edit1->SetText("");
+  Edit2->SetText("");
+  Edit3->SetText("");
+  Edit4->SetText("");
+}
+
+void TForm1::Button2Click() {
+  OpenDialog1->Title = Ansi("Создать новый файл");
+  if (!OpenDialog1->Execute()) return;
+  DataFileName = OpenDialog1->FileName;
+  try {
+    DataFile::CreateEmpty(DataFileName);
+  } catch (const EInOutError&) {
+    ShowMessage(Ansi("Ошибка создания ФАЙЛА!"));
+    return;
+  }
+  Memo1->Lines->Add(Ansi("Создали новый файл: ") + DataFileName);
+}
+
+void TForm1::Button3Click() { Memo1->Clear(); }
+
+void TForm1::Button4Click() {
+  SaveDialog1->Title = Ansi("Сохранить файл результатов");
+  if (!SaveDialog1->Execute()) return;
+  Memo1->Lines->SaveToFile(SaveDialog1->FileName);
+}
+
+void TForm1::Button5Click() {
+  OpenDialog1->Title = Ansi("Открыть файл");
+  if (!OpenDialog1->Execute()) return;
+  DataFileName = OpenDialog1->FileName;
+  std::optional<DataFile> file;
+  try {
+    file.emplace(DataFile::OpenForReading(DataFileName));
+  } catch (const EInOutError&) {
+    ShowMessage(Ansi("Ошибка открытия ФАЙЛА!"));
+    return;
+  }
+  Memo1->Lines->Add(Ansi("--------- Все сведения ---------"));
+  while (file->ReadNext(CurrentRecord)) ShowRecord(CurrentRecord, Memo1->Lines);
+}
+
+void TForm1::Button6Click() {
+  switch (RadioGroup1->ItemIndex()) {
+    case 0:
+      StraightSelectionSort(DataFileName, Memo1->Lines);
+      break;
+    case 1:
+      QuickSort(DataFileName, Memo1->Lines);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::Button7Click() {
+  ShowMessage(Ansi("Доброго дня!!!"));
+  Close();
+}
+
+void TForm1::Button8Click() {
+  LinearSearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()},
+               Memo1->Lines);
+}
+
+void TForm1::Button9Click() {
+  BinarySearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()},
+               Memo1->Lines);
+}
+
+void TForm1::CheckBox1Click() {
+  Edit5->SetVisible(CheckBox1->Checked());
+  Button8->SetVisible(CheckBox1->Checked());
+}
+
+void TForm1::CheckBox2Click() {
+  Edit5->SetVisible(CheckBox2->Checked());
+  Button9->SetVisible(CheckBox2->Checked());
+}

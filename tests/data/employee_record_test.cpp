@@ -1,0 +1,125 @@
+#include "data/employee_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/exception.h"
+#include "platform/float_conversion.h"
+#include "support/records.h"
+
+namespace {
+
+class DecimalPoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = DecimalSeparator();
+    SetDecimalSeparator('.');
+  }
+  void TearDown() override { SetDecimalSeparator(saved_); }
+
+ private:
+  char saved_ = '.';
+};
+
+using RecordFromTextsTest = DecimalPoint;
+
+TEST_F(RecordFromTextsTest, ExampleRecordHasTheExactByteImage) {
+  EmployeeRecord record;
+  std::memset(&record, 0xAA, sizeof record);
+  RecordFromTexts(record, Ansi("А"), Ansi("Б"), "2", "3", "2004", "1");
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  EXPECT_EQ(bytes[0], 0xC0);
+  EXPECT_EQ(bytes[1], 0x00);
+  const unsigned char department[] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  EXPECT_EQ(std::memcmp(bytes + 56, department, 8), 0);
+  const unsigned char date[] = {2, 0, 0, 0, 3, 0, 0, 0, 0xD4, 0x07, 0, 0};
+  EXPECT_EQ(std::memcmp(bytes + 64, date, 12), 0);
+  EXPECT_EQ(bytes[76], 0xC1);
+  EXPECT_EQ(bytes[77], 0x00);
+}
+
+TEST_F(RecordFromTextsTest, NumbersAreTruncatedTowardsZeroButDepartmentKeepsItsFraction) {
+  EmployeeRecord record{};
+  RecordFromTexts(record, "n", "p", "7.9", "-2.5", " 2010 ", "12.5");
+  EXPECT_EQ(record.Day, 7);
+  EXPECT_EQ(record.Month, -2);
+  EXPECT_EQ(record.Year, 2010);
+  EXPECT_EQ(record.Department, 12.5);
+}
+
+TEST_F(RecordFromTextsTest, UnusualDatesAreStoredUnchanged) {
+  EmployeeRecord record{};
+  RecordFromTexts(record, "n", "p", "45", "0", "-3", "3");
+  EXPECT_EQ(record.Day, 45);
+  EXPECT_EQ(record.Month, 0);
+  EXPECT_EQ(record.Year, -3);
+}
+
+TEST_F(RecordFromTextsTest, FailingFieldLeavesEarlierFieldsOverwrittenAndLaterOnesAlone) {
+  EmployeeRecord record = MakeRecord("Старое имя", 9, 9, 9, 9, "старая должность");
+  EXPECT_THROW(RecordFromTexts(record, Ansi("Новое"), Ansi("новая"), "5", "май", "2001", "1"),
+               EConvertError);
+  EXPECT_EQ(FullNameText(record), Ansi("Новое"));
+  EXPECT_EQ(PositionText(record), Ansi("новая"));
+  EXPECT_EQ(record.Day, 5);
+  EXPECT_EQ(record.Month, 9);
+  EXPECT_EQ(record.Year, 9);
+  EXPECT_EQ(record.Department, 9);
+}
+
+TEST_F(RecordFromTextsTest, RefusedTextsRaiseTheRightError) {
+  struct Case {
+    const char* what;
+    std::string fullName, position, day;
+    bool textError;  // otherwise a conversion error
+  };
+  const Case cases[] = {
+      {"empty day", "n", "p", "", false},
+      {"day beyond 32 bits", "n", "p", "1e12", false},
+      {"day just beyond 32 bits", "n", "p", "2147483648", false},
+      {"name of 56 characters", std::string(56, 'x'), "p", "1", true},
+      {"title of 36 characters", "n", std::string(36, 'x'), "1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord record{};
+    if (c.textError) {
+      EXPECT_THROW(RecordFromTexts(record, c.fullName, c.position, c.day, "1", "1", "1"),
+                   ETextError);
+    } else {
+      EXPECT_THROW(RecordFromTexts(record, c.fullName, c.position, c.day, "1", "1", "1"),
+                   EConvertError);
+    }
+  }
+}
+
+TEST_F(RecordFromTextsTest, TextsThatFillTheirSlotsExactlyAreKept) {
+  EmployeeRecord record;
+  std::memset(&record, 'z', sizeof record);
+  const std::string name(FullNameLimit, 'n');
+  const std::string position(PositionLimit, 'p');
+  RecordFromTexts(record, name, position, "-2147483648.9", "2147483647", "1", "1");
+  EXPECT_EQ(FullNameText(record), name);
+  EXPECT_EQ(PositionText(record), position);
+  EXPECT_EQ(record.Day, -2147483647 - 1);
+  EXPECT_EQ(record.Month, 2147483647);
+}
+
+TEST(SlotTextTest, ShorterTextLeavesOldTailBehindItsTerminator) {
+  EmployeeRecord record = MakeRecord("Длинное имя сотрудника", 1, 1, 1, 1, "p");
+  RecordFromTexts(record, Ansi("Ан"), "p", "1", "1", "1", "1");
+  EXPECT_EQ(FullNameText(record), Ansi("Ан"));
+  EXPECT_NE(record.FullName[3], '\0');
+}
+
+TEST(SlotTextTest, SlotWithoutZeroByteIsCutAtItsEnd) {
+  EmployeeRecord record;
+  std::memset(&record, 'x', sizeof record);
+  EXPECT_EQ(FullNameText(record), std::string(56, 'x'));
+  EXPECT_EQ(PositionText(record), std::string(36, 'x'));
+}
+
+}  // namespace

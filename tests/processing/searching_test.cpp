@@ -1,0 +1,229 @@
+#include "processing/searching.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/record_line.h"
+#include "platform/exception.h"
+#include "platform/float_conversion.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const StartDateKey UnfilledMonthAndYear = {"5", "Edit8", "Edit9"};
+
+// Matching records start on 7.7.2007, the others on 8.8.2008; the department tells them apart.
+const StartDateKey SeventhOfJuly2007 = {"7", "7", "2007"};
+
+std::vector<EmployeeRecord> RecordsMatchingAt(std::size_t count,
+                                              const std::vector<std::size_t>& matching) {
+  std::vector<EmployeeRecord> records;
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool matches = std::find(matching.begin(), matching.end(), k) != matching.end();
+    const double department = static_cast<double>(k);
+    records.push_back(matches ? DatedRecord(7, 7, 2007, department)
+                              : DatedRecord(8, 8, 2008, department));
+  }
+  return records;
+}
+
+// Positions in `records` of the records handed to the visitor, in the order handed.
+class VisitRecorder {
+ public:
+  explicit VisitRecorder(std::span<const EmployeeRecord> records) : records_(records) {}
+
+  RecordVisitor Visitor() {
+    return [this](const EmployeeRecord& record) {
+      visited_.push_back(static_cast<std::size_t>(&record - records_.data()));
+    };
+  }
+  const std::vector<std::size_t>& Visited() const { return visited_; }
+
+ private:
+  std::span<const EmployeeRecord> records_;
+  std::vector<std::size_t> visited_;
+};
+
+enum class Outcome { Matches, DoesNotMatch, RaisesConvertError };
+
+TEST(MatchesStartDateTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
+  const EmployeeRecord record = DatedRecord(5, 6, 2007);
+  const std::string separator(1, DecimalSeparator());
+  const struct {
+    const char* what;
+    StartDateKey key;
+    Outcome expected;
+  } cases[] = {
+      {"day, month and year equal", {"5", "6", "2007"}, Outcome::Matches},
+      {"a whole number written with a fraction", {"5" + separator + "0", "6", "2007"},
+       Outcome::Matches},
+      {"a fractional day never matches", {"5" + separator + "5", "6", "2007"},
+       Outcome::DoesNotMatch},
+      {"day differs: month and year are not converted", {"4", "Edit8", "Edit9"},
+       Outcome::DoesNotMatch},
+      {"month differs: year is not converted", {"5", "7", "Edit9"}, Outcome::DoesNotMatch},
+      {"year differs", {"5", "6", "2008"}, Outcome::DoesNotMatch},
+      {"day not a number", {"Edit5", "6", "2007"}, Outcome::RaisesConvertError},
+      {"day equal, month not a number", UnfilledMonthAndYear, Outcome::RaisesConvertError},
+      {"day and month equal, year not a number", {"5", "6", "Edit9"},
+       Outcome::RaisesConvertError},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    switch (testCase.expected) {
+      case Outcome::Matches:
+        EXPECT_TRUE(MatchesStartDate(record, testCase.key));
+        break;
+      case Outcome::DoesNotMatch:
+        EXPECT_FALSE(MatchesStartDate(record, testCase.key));
+        break;
+      case Outcome::RaisesConvertError:
+        EXPECT_THROW(MatchesStartDate(record, testCase.key), EConvertError);
+        break;
+    }
+  }
+}
+
+TEST(ScanForStartDateTest, HandsOverEveryMatchInArrayOrder) {
+  const struct {
+    const char* what;
+    std::vector<EmployeeRecord> records;
+    StartDateKey key;
+    std::vector<std::size_t> expectedVisits;
+  } cases[] = {
+      {"two matches", RecordsMatchingAt(5, {1, 3}), SeventhOfJuly2007, {1, 3}},
+      {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {}},
+      {"no day matches, so month and year stay unconverted",
+       {DatedRecord(4, 1, 2000), DatedRecord(6, 1, 2000)},
+       UnfilledMonthAndYear,
+       {}},
+      {"no records, so nothing is converted", {}, {"Edit5", "Edit8", "Edit9"}, {}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    VisitRecorder recorder(testCase.records);
+    const int matches = ScanForStartDate(testCase.records, testCase.key, recorder.Visitor());
+    EXPECT_EQ(recorder.Visited(), testCase.expectedVisits);
+    EXPECT_EQ(matches, static_cast<int>(testCase.expectedVisits.size()));
+  }
+}
+
+TEST(BisectForStartDateTest, FollowsThePathTheKeyTestChooses) {
+  const struct {
+    const char* what;
+    std::size_t count;
+    std::vector<std::size_t> matching;
+    std::vector<std::size_t> expectedVisits;
+  } cases[] = {
+      {"no records", 0, {}, {}},
+      {"one matching record is never tested", 1, {0}, {}},
+      {"of two records only the first is tested", 2, {0, 1}, {0}},
+      {"four records, the first three match", 4, {0, 1, 2}, {1, 2}},
+      {"five records, only the first matches", 5, {0}, {0}},
+      {"four records, only the third matches", 4, {2}, {}},
+      {"eight records, all match", 8, {0, 1, 2, 3, 4, 5, 6, 7}, {3, 5, 6}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    const std::vector<EmployeeRecord> records = RecordsMatchingAt(testCase.count, testCase.matching);
+    VisitRecorder recorder(records);
+    BisectForStartDate(records, SeventhOfJuly2007, recorder.Visitor());
+    EXPECT_EQ(recorder.Visited(), testCase.expectedVisits);
+  }
+}
+
+TEST(BisectForStartDateTest, ConvertsTheKeyOnlyForRecordsOnItsPath) {
+  // The path for four records tests index 1, then index 0; the day 5 elsewhere is never reached.
+  std::vector<EmployeeRecord> records = {DatedRecord(1, 1, 2000), DatedRecord(2, 1, 2000),
+                                         DatedRecord(5, 1, 2000), DatedRecord(5, 1, 2000)};
+  EXPECT_NO_THROW(BisectForStartDate(records, UnfilledMonthAndYear, [](const EmployeeRecord&) {}));
+
+  records[0].Day = 5;
+  EXPECT_THROW(BisectForStartDate(records, UnfilledMonthAndYear, [](const EmployeeRecord&) {}),
+               EConvertError);
+}
+
+std::vector<AnsiString> Listed(const TStrings& lines) {
+  std::vector<AnsiString> listed;
+  for (int k = 0; k < lines.Count(); ++k) listed.push_back(lines.Strings(k));
+  return listed;
+}
+
+class SearchCommandTest : public testing::Test {
+ protected:
+  std::string WriteDataFile(const std::vector<EmployeeRecord>& records) {
+    const std::string fileName = folder_.File("staff.dat");
+    WriteBytes(fileName, FileImage(records));
+    return fileName;
+  }
+
+  const AnsiString heading_ = Ansi("Искомый работник:");
+  const AnsiString notFound_ = Ansi("Такого человека нет в Вашей корпорации");
+  TempFolder folder_;
+};
+
+TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFoundLine) {
+  const std::vector<EmployeeRecord> twoMatches = RecordsMatchingAt(4, {0, 2});
+  const struct {
+    const char* what;
+    std::vector<EmployeeRecord> file;
+    StartDateKey key;
+    std::vector<AnsiString> expected;
+  } cases[] = {
+      {"two matches",
+       twoMatches,
+       SeventhOfJuly2007,
+       {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])}},
+      {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}},
+      {"an empty file converts no key text", {}, {"", "Edit8", "Edit9"}, {heading_, notFound_}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    TStringList lines;
+    LinearSearch(WriteDataFile(testCase.file), testCase.key, &lines);
+    EXPECT_EQ(Listed(lines), testCase.expected);
+  }
+}
+
+TEST_F(SearchCommandTest, BinarySearchListsOnlyTheRecordsItFinds) {
+  const std::vector<EmployeeRecord> firstThreeMatch = RecordsMatchingAt(4, {0, 1, 2});
+  TStringList lines;
+  BinarySearch(WriteDataFile(firstThreeMatch), SeventhOfJuly2007, &lines);
+  EXPECT_EQ(Listed(lines),
+            (std::vector<AnsiString>{RecordLine(firstThreeMatch[1]), RecordLine(firstThreeMatch[2])}));
+
+  lines.Clear();
+  BinarySearch(WriteDataFile(RecordsMatchingAt(4, {2})), SeventhOfJuly2007, &lines);
+  EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST_F(SearchCommandTest, AKeyTextThatIsNotANumberStopsTheSearchKeepingWhatWasListed) {
+  const std::string fileName =
+      WriteDataFile({DatedRecord(1, 1, 2000), DatedRecord(5, 1, 2000), DatedRecord(5, 2, 2000)});
+
+  TStringList lines;
+  lines.Add("earlier line");
+  EXPECT_THROW(LinearSearch(fileName, UnfilledMonthAndYear, &lines), EConvertError);
+  EXPECT_EQ(Listed(lines), (std::vector<AnsiString>{"earlier line", heading_}));
+
+  lines.Clear();
+  lines.Add("earlier line");
+  EXPECT_THROW(BinarySearch(fileName, UnfilledMonthAndYear, &lines), EConvertError);
+  EXPECT_EQ(Listed(lines), (std::vector<AnsiString>{"earlier line"}));
+}
+
+TEST_F(SearchCommandTest, AMissingFileRaisesBeforeAnythingIsListed) {
+  const std::string fileName = folder_.File("missing.dat");
+  TStringList lines;
+  EXPECT_THROW(LinearSearch(fileName, SeventhOfJuly2007, &lines), EInOutError);
+  EXPECT_THROW(BinarySearch(fileName, SeventhOfJuly2007, &lines), EInOutError);
+  EXPECT_EQ(lines.Count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include "processing/sorting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/record_line.h"
+#include "platform/exception.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Where each sorted record stood in the input (records in these tables are all distinct);
+// -1 for a record the input never held.
+std::vector<int> InputPositions(const std::vector<EmployeeRecord>& sorted,
+                                const std::vector<EmployeeRecord>& input) {
+  std::vector<int> positions;
+  for (const EmployeeRecord& record : sorted) {
+    const auto found = std::find_if(input.begin(), input.end(), [&](const EmployeeRecord& other) {
+      return SameBytes(record, other);
+    });
+    positions.push_back(found == input.end() ? -1 : static_cast<int>(found - input.begin()));
+  }
+  return positions;
+}
+
+std::vector<std::string> SortedImages(const std::vector<EmployeeRecord>& records) {
+  std::vector<std::string> images;
+  for (const EmployeeRecord& record : records) images.push_back(FileImage({record}));
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+struct OrderCase {
+  const char* what;
+  std::vector<EmployeeRecord> input;
+  std::vector<int> expectedPositions;
+};
+
+TEST(StraightSelectionSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+  const OrderCase cases[] = {
+      {"no records", {}, {}},
+      {"one record", {DatedRecord(5, 5, 2005, 7)}, {0}},
+      {"departments 3, 1, 2 with equal dates",
+       {DatedRecord(1, 1, 2000, 3), DatedRecord(1, 1, 2000, 1), DatedRecord(1, 1, 2000, 2)},
+       {1, 2, 0}},
+      {"equal departments, the second later in day, month and year",
+       {DatedRecord(1, 1, 2000, 5), DatedRecord(2, 2, 2001, 5)},
+       {1, 0}},
+      {"later in month and year but not in day does not count as later",
+       {DatedRecord(1, 1, 2000, 5), DatedRecord(1, 2, 2001, 5)},
+       {0, 1}},
+      {"A, B, C: C first by department, then B before A by date",
+       {MakeRecord("A", 5, 1, 1, 2000), MakeRecord("B", 5, 2, 2, 2001),
+        MakeRecord("C", 1, 3, 3, 2002)},
+       {2, 1, 0}},
+      {"the department test undoes the date exchange",
+       {DatedRecord(1, 1, 2000, 1), DatedRecord(2, 2, 2001, 2)},
+       {0, 1}},
+      {"a NaN department never exchanges",
+       {DatedRecord(1, 1, 2000, 2), DatedRecord(1, 1, 2000, NotANumber),
+        DatedRecord(1, 1, 2000, 1)},
+       {2, 1, 0}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<EmployeeRecord> records = c.input;
+    StraightSelectionSort(std::span(records));
+    EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
+  }
+}
+
+TEST(QuickSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+  const OrderCase cases[] = {
+      {"no records", {}, {}},
+      {"one record", {DatedRecord(5, 5, 2005)}, {0}},
+      {"incomparable dates, earlier year first",
+       {DatedRecord(10, 6, 2005), DatedRecord(20, 1, 2010)},
+       {1, 0}},
+      {"incomparable dates, later year first",
+       {DatedRecord(20, 1, 2010), DatedRecord(10, 6, 2005)},
+       {1, 0}},
+      {"later in all three components, given second",
+       {DatedRecord(1, 1, 2000), DatedRecord(2, 2, 2001)},
+       {1, 0}},
+      {"later in all three components, given first",
+       {DatedRecord(2, 2, 2001), DatedRecord(1, 1, 2000)},
+       {0, 1}},
+      {"three equal dates",
+       {DatedRecord(4, 4, 2004, 1), DatedRecord(4, 4, 2004, 2), DatedRecord(4, 4, 2004, 3)},
+       {2, 1, 0}},
+      {"four equal dates",
+       {DatedRecord(4, 4, 2004, 1), DatedRecord(4, 4, 2004, 2), DatedRecord(4, 4, 2004, 3),
+        DatedRecord(4, 4, 2004, 4)},
+       {2, 3, 0, 1}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<EmployeeRecord> records = c.input;
+    QuickSort(std::span(records));
+    EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
+  }
+}
+
+TEST(QuickSortTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
+  const std::vector<EmployeeRecord> latestFirst = {DatedRecord(3, 3, 2002), DatedRecord(2, 2, 2001),
+                                                   DatedRecord(1, 1, 2000)};
+  std::vector<int> order = {0, 1, 2};
+  do {
+    SCOPED_TRACE(testing::PrintToString(order));
+    std::vector<EmployeeRecord> records;
+    for (int position : order) records.push_back(latestFirst[position]);
+    QuickSort(std::span(records));
+    EXPECT_EQ(InputPositions(records, latestFirst), (std::vector<int>{0, 1, 2}));
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Few distinct values per field, so that ties and incomparable dates are everywhere.
+class RandomRecords {
+ public:
+  explicit RandomRecords(unsigned seed) : engine_(seed) {}
+
+  std::vector<EmployeeRecord> Independent(std::size_t count, bool allowNotANumber) {
+    std::uniform_int_distribution<int> component(1, 3);
+    std::uniform_int_distribution<int> department(allowNotANumber ? 0 : 1, 3);
+    std::vector<EmployeeRecord> records;
+    for (std::size_t k = 0; k < count; ++k) {
+      const int chosenDepartment = department(engine_);
+      records.push_back(Serial(k, component(engine_), component(engine_),
+                               2000 + component(engine_),
+                               chosenDepartment == 0 ? NotANumber : chosenDepartment));
+    }
+    return records;
+  }
+
+  // Dates whose components rise together, so the component-wise tests agree with calendar order.
+  std::vector<EmployeeRecord> Chain(std::size_t count) {
+    std::uniform_int_distribution<int> step(0, 3);
+    std::vector<EmployeeRecord> records;
+    for (std::size_t k = 0; k < count; ++k) records.push_back(ChainRecord(k, step(engine_)));
+    return records;
+  }
+
+  static EmployeeRecord ChainRecord(std::size_t serial, int step) {
+    return Serial(serial, 1 + step, 1 + step, 2000 + step, 1);
+  }
+
+  std::mt19937& Engine() { return engine_; }
+
+ private:
+  static EmployeeRecord Serial(std::size_t serial, int day, int month, int year,
+                               double department) {
+    return MakeRecord(std::to_string(serial), department, day, month, year, "x");
+  }
+
+  std::mt19937 engine_;
+};
+
+std::vector<EmployeeRecord> Sorted(const std::vector<EmployeeRecord>& input,
+                                   const std::function<void(std::span<EmployeeRecord>)>& sort) {
+  std::vector<EmployeeRecord> records = input;
+  sort(std::span(records));
+  return records;
+}
+
+const std::function<void(std::span<EmployeeRecord>)> SelectionSortMethod =
+    [](std::span<EmployeeRecord> records) { StraightSelectionSort(records); };
+const std::function<void(std::span<EmployeeRecord>)> QuickSortMethod =
+    [](std::span<EmployeeRecord> records) { QuickSort(records); };
+
+TEST(SortPropertyTest, BothSortsPermuteTheirInputAndRepeatTheSameOrder) {
+  RandomRecords random(20240611);
+  std::uniform_int_distribution<std::size_t> size(0, 60);
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::vector<EmployeeRecord> input = random.Independent(size(random.Engine()), true);
+    for (const auto& [name, sort] : {std::pair{"StraightSelectionSort", SelectionSortMethod},
+                                     std::pair{"QuickSort", QuickSortMethod}}) {
+      SCOPED_TRACE(std::string(name) + ", trial " + std::to_string(trial));
+      const std::vector<EmployeeRecord> first = Sorted(input, sort);
+      ASSERT_EQ(SortedImages(first), SortedImages(input));
+      EXPECT_EQ(FileImage(Sorted(input, sort)), FileImage(first));
+    }
+  }
+}
+
+TEST(SortPropertyTest, StraightSelectionSortAscendsByDepartment) {
+  RandomRecords random(7);
+  std::uniform_int_distribution<std::size_t> size(0, 60);
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::vector<EmployeeRecord> sorted =
+        Sorted(random.Independent(size(random.Engine()), false), SelectionSortMethod);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [](const EmployeeRecord& a, const EmployeeRecord& b) {
+                                 return a.Department < b.Department;
+                               }));
+  }
+}
+
+bool DescendsByChainDate(const std::vector<EmployeeRecord>& records) {
+  return std::is_sorted(records.begin(), records.end(),
+                        [](const EmployeeRecord& a, const EmployeeRecord& b) {
+                          return a.Year > b.Year;
+                        });
+}
+
+TEST(SortPropertyTest, QuickSortPutsComparableDatesLatestFirst) {
+  RandomRecords random(99);
+  std::uniform_int_distribution<std::size_t> size(0, 80);
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::vector<EmployeeRecord> input = random.Chain(size(random.Engine()));
+    const std::vector<EmployeeRecord> sorted = Sorted(input, QuickSortMethod);
+    ASSERT_EQ(SortedImages(sorted), SortedImages(input));
+    EXPECT_TRUE(DescendsByChainDate(sorted));
+  }
+}
+
+int FloorLog2(std::size_t count) { return static_cast<int>(std::bit_width(count)) - 1; }
+
+struct InputShape {
+  const char* name;
+  bool comparableDates;
+  std::function<std::vector<EmployeeRecord>(std::size_t)> make;
+};
+
+TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
+  RandomRecords random(12345);
+  const auto chainOf = [](std::size_t count, const std::function<int(std::size_t)>& stepAt) {
+    std::vector<EmployeeRecord> records;
+    for (std::size_t k = 0; k < count; ++k) {
+      records.push_back(RandomRecords::ChainRecord(k, stepAt(k)));
+    }
+    return records;
+  };
+  // Steps past 31 make days no calendar has; the sort only compares them.
+  const InputShape shapes[] = {
+      {"all equal", true,
+       [&](std::size_t n) { return chainOf(n, [](std::size_t) { return 0; }); }},
+      {"ascending", true,
+       [&](std::size_t n) {
+         return chainOf(n, [](std::size_t k) { return static_cast<int>(k); });
+       }},
+      {"descending", true,
+       [&](std::size_t n) {
+         return chainOf(n, [n](std::size_t k) { return static_cast<int>(n - k); });
+       }},
+      {"organ pipe", true,
+       [&](std::size_t n) {
+         return chainOf(n, [n](std::size_t k) { return static_cast<int>(std::min(k, n - k)); });
+       }},
+      {"shuffled distinct", true,
+       [&](std::size_t n) {
+         std::vector<EmployeeRecord> records =
+             chainOf(n, [](std::size_t k) { return static_cast<int>(k); });
+         std::shuffle(records.begin(), records.end(), random.Engine());
+         return records;
+       }},
+      {"random with ties", true, [&](std::size_t n) { return random.Chain(n); }},
+      {"random incomparable", false,
+       [&](std::size_t n) { return random.Independent(n, false); }},
+  };
+  const std::size_t sizes[] = {2, 3, 4, 7, 8, 9, 100, 1000, 1024, 65536, 100000};
+  for (const InputShape& shape : shapes) {
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " records");
+      std::vector<EmployeeRecord> records = shape.make(size);
+      EXPECT_LE(QuickSort(std::span(records)), FloorLog2(size));
+      if (shape.comparableDates) {
+        EXPECT_TRUE(DescendsByChainDate(records));
+      }
+    }
+  }
+}
+
+TEST(QuickSortDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
+  std::vector<EmployeeRecord> none;
+  std::vector<EmployeeRecord> one = {DatedRecord(1, 1, 2000)};
+  EXPECT_EQ(QuickSort(std::span(none)), 1);
+  EXPECT_EQ(QuickSort(std::span(one)), 1);
+}
+
+// Equal dates make every partition split its range in halves, and a half is pushed while it
+// holds two records or more: floor(log2 n) - 1 ranges end up pending at once.
+TEST(QuickSortDepthTest, EqualDatesHalveEveryRange) {
+  for (std::size_t size : {4u, 8u, 9u, 15u, 16u, 1000u, 65536u}) {
+    SCOPED_TRACE(size);
+    std::vector<EmployeeRecord> records(size, DatedRecord(1, 1, 2000));
+    EXPECT_EQ(QuickSort(std::span(records)), FloorLog2(size) - 1);
+  }
+}
+
+using Command = void (*)(const AnsiString&, TStrings*);
+const Command SelectionSortCommand = static_cast<Command>(&StraightSelectionSort);
+const Command QuickSortCommand = static_cast<Command>(&QuickSort);
+
+class SortCommandTest : public testing::Test {
+ protected:
+  std::string WriteDataFile(const std::vector<EmployeeRecord>& records) {
+    const std::string fileName = folder_.File("staff.dat");
+    WriteBytes(fileName, FileImage(records));
+    return fileName;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(SortCommandTest, AppendsTheSortedRecordLinesAndLeavesTheFileAsItWas) {
+  const EmployeeRecord a = MakeRecord("Иванов Иван", 5, 1, 1, 2000, "инженер");
+  const EmployeeRecord b = MakeRecord("Петров Пётр", 5, 2, 2, 2001, "техник");
+  const EmployeeRecord c = MakeRecord("Сидоров Сидор", 1, 3, 3, 2002, "мастер");
+  const struct {
+    const char* what;
+    Command command;
+    std::vector<EmployeeRecord> file;
+    std::vector<EmployeeRecord> expected;
+  } cases[] = {
+      {"StraightSelectionSort", SelectionSortCommand, {a, b, c}, {c, b, a}},
+      {"QuickSort", QuickSortCommand, {b, a, c}, {c, b, a}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    const std::string fileName = WriteDataFile(testCase.file);
+    TStringList lines;
+    lines.Add("earlier line");
+    testCase.command(fileName, &lines);
+    testCase.command(fileName, &lines);
+
+    std::vector<AnsiString> expected = {"earlier line"};
+    for (int run = 0; run < 2; ++run) {
+      for (const EmployeeRecord& record : testCase.expected) {
+        expected.push_back(RecordLine(record));
+      }
+    }
+    std::vector<AnsiString> listed;
+    for (int k = 0; k < lines.Count(); ++k) listed.push_back(lines.Strings(k));
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(ReadBytes(fileName), FileImage(testCase.file));
+  }
+}
+
+TEST_F(SortCommandTest, AnEmptyFileListsNothing) {
+  const std::string fileName = WriteDataFile({});
+  for (Command command : {SelectionSortCommand, QuickSortCommand}) {
+    TStringList lines;
+    command(fileName, &lines);
+    EXPECT_EQ(lines.Count(), 0);
+  }
+}
+
+TEST_F(SortCommandTest, AMissingFileRaisesAndListsNothing) {
+  for (Command command : {SelectionSortCommand, QuickSortCommand}) {
+    TStringList lines;
+    EXPECT_THROW(command(folder_.File("missing.dat"), &lines), EInOutError);
+    EXPECT_EQ(lines.Count(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/application.h"
+
+// GUI tests share one application object, started as the program starts it.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Offscreen unless the caller chose a display: test discovery at build time runs here too.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  Application->Shutdown();
+  return result;
+}
