@@ -1,33 +1,75 @@
 #include "window/unit1.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/data_file.h"
+#include "platform/cp1251.h"
+#include "platform/dialog_seam.h"
+#include "platform/float_conversion.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
 
 namespace {
 
+using MessageKind = DialogSeam::MessageKind;
+
+struct ShownMessage {
+  MessageKind kind;
+  std::string text;  // UTF-8
+};
+
+// The real window, offscreen, with its message boxes and file dialogs answered by the test.
 class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_separator_ = DecimalSeparator();
+    SetDecimalSeparator('.');
+    DataFileName.clear();
+    SetDialogSeam({.OnMessage =
+                       [this](MessageKind kind, const AnsiString& text) {
+                         messages_.push_back({kind, Cp1251ToUtf8(text)});
+                       },
+                   .OnFileDialog = [this](const AnsiString& title) -> std::optional<AnsiString> {
+                     dialog_titles_.push_back(Cp1251ToUtf8(title));
+                     if (file_answers_.empty()) return std::nullopt;
+                     std::optional<AnsiString> answer = file_answers_.front();
+                     file_answers_.pop_front();
+                     return answer;
+                   }});
     Application->DestroyForms();
     Application->CreateForm(Form1);
-    window_ = QApplication::topLevelWidgets().isEmpty() ? nullptr : FindWindow();
-    ASSERT_NE(window_, nullptr);
-  }
-  void TearDown() override { Application->DestroyForms(); }
-
-  static QWidget* FindWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "Form1") return widget;
+      if (widget->objectName() == "Form1") window_ = widget;
     }
-    return nullptr;
+    ASSERT_NE(window_, nullptr);
+    window_->show();
+  }
+
+  void TearDown() override {
+    SetDialogSeam({});
+    Application->DestroyForms();
+    SetDecimalSeparator(saved_separator_);
   }
 
   template <class Widget = QWidget>
@@ -37,13 +79,552 @@ class Form1Test : public ::testing::Test {
     return widget;
   }
 
+  QLineEdit* Box(const char* name) const { return Find<QLineEdit>(name); }
+  QString BoxText(const char* name) const { return Box(name)->text(); }
+  void Type(const char* name, const char* utf8) { TypeText(Box(name), QString::fromUtf8(utf8)); }
+
+  // QTest::keyClicks knows only ASCII; this types any character, as a keyboard layout would.
+  static void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
+                          Qt::NoModifier);
+    }
+  }
+  void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+
+  // What the listing shows, line by line.
+  std::vector<std::string> Listing() const {
+    const QString text = Find<QPlainTextEdit>("Memo1")->toPlainText();
+    std::vector<std::string> lines;
+    if (text.isEmpty()) return lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+    return lines;
+  }
+
+  void AnswerFileDialog(std::optional<std::string> fileName) {
+    file_answers_.push_back(fileName ? std::optional<AnsiString>(Utf8ToCp1251(*fileName))
+                                     : std::nullopt);
+  }
+
+  void CreateDataFile(const std::string& fileName) {
+    AnswerFileDialog(fileName);
+    Click("Button2");
+  }
+
+  void OpenDataFile(const std::string& fileName) {
+    AnswerFileDialog(fileName);
+    Click("Button5");
+  }
+
+  struct TypedRecord {
+    const char* name;
+    const char* department;
+    const char* day;
+    const char* month;
+    const char* year;
+    const char* position;
+  };
+
+  void TypeRecord(const TypedRecord& record) {
+    for (const char* box : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"}) Box(box)->clear();
+    Type("Edit1", record.name);
+    Type("Edit2", record.department);
+    Type("Edit3", record.day);
+    Type("Edit6", record.month);
+    Type("Edit7", record.year);
+    Type("Edit4", record.position);
+  }
+
+  void AddRecord(const TypedRecord& record) {
+    TypeRecord(record);
+    Click("Button1");
+  }
+
+  std::string LastError() const {
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+      if (it->kind == MessageKind::Error) return it->text;
+    }
+    return {};
+  }
+
   QWidget* window_ = nullptr;
+  TempFolder folder_;
+  std::vector<ShownMessage> messages_;
+  std::vector<std::string> dialog_titles_;
+  std::deque<std::optional<AnsiString>> file_answers_;
+  char saved_separator_ = '.';
 };
+
+std::string Line(const char* name, const char* department, const char* date,
+                 const char* position) {
+  return std::string(name) + "  № отдела:" + department + "  Дата начала работы " + date +
+         " Должность " + position;
+}
+
+// --- the window and its start-up ---
 
 TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
   EXPECT_EQ(window_->windowTitle(), QString::fromUtf8(Form1Design.Caption));
   EXPECT_EQ(window_->size(), QSize(Form1Design.Width, Form1Design.Height));
-  EXPECT_EQ(window_->pos(), QPoint(Form1Design.Left, Form1Design.Top));
+  EXPECT_FALSE(window_->windowIcon().isNull());
+
+  QStringList creationOrder;
+  for (QObject* child : window_->children()) {
+    if (child->isWidgetType()) creationOrder.append(child->objectName());
+  }
+  QStringList designOrder;
+  for (const ControlRow& row : Form1Controls()) {
+    const ControlDesign& design = row.Design;
+    SCOPED_TRACE(design.Name);
+    designOrder.append(QString::fromUtf8(design.Name));
+    QWidget* widget = Find(design.Name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(design.Left, design.Top, design.Width, design.Height));
+    EXPECT_EQ(widget->isHidden(), !design.Visible);
+    EXPECT_EQ(widget->font().pixelSize(), design.Font == FontChoice::Own ? 16 : 11);
+    if (design.AccessibleName != nullptr) {
+      EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(design.AccessibleName));
+    }
+    const QString text = QString::fromUtf8(design.Text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), text);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text(), text);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      EXPECT_EQ(group->title(), text);
+      QStringList items;
+      for (auto* item : group->findChildren<QRadioButton*>()) items.append(item->text());
+      QStringList designItems;
+      for (const char* item : design.Items) designItems.append(QString::fromUtf8(item));
+      EXPECT_EQ(items, designItems);
+    }
+  }
+  EXPECT_EQ(creationOrder, designOrder);
+  EXPECT_TRUE(Find<QLabel>("Label3")->wordWrap());
+}
+
+TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
+  std::vector<const ControlDesign*> stops;
+  for (const ControlRow& row : Form1Controls()) {
+    if (row.Design.TabOrder >= 0) stops.push_back(&row.Design);
+  }
+  std::sort(stops.begin(), stops.end(),
+            [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
+
+  // A radio group is entered through its first item.
+  const auto stopName = [](QWidget* widget) -> QString {
+    if (qobject_cast<QRadioButton*>(widget) == nullptr) return widget->objectName();
+    QWidget* group = widget->parentWidget();
+    return group->findChildren<QRadioButton*>().first() == widget ? group->objectName() : "";
+  };
+  QWidget* widget = Find(stops.front()->Name);
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    do {
+      widget = widget->nextInFocusChain();
+    } while (widget->focusPolicy() == Qt::NoFocus || stopName(widget).isEmpty());
+    EXPECT_EQ(stopName(widget).toStdString(), stops[i]->Name) << "after " << stops[i - 1]->Name;
+  }
+}
+
+TEST_F(Form1Test, StartsWithEmptyBoxesAndListingAndNothingChosen) {
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7"}) {
+    EXPECT_EQ(BoxText(name), "") << name;
+  }
+  EXPECT_EQ(BoxText("Edit8"), "Edit8");
+  EXPECT_EQ(BoxText("Edit9"), "Edit9");
+  EXPECT_TRUE(Listing().empty());
+  EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), -1);
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox1")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
+  for (const char* name : {"Edit5", "Button8", "Button9"}) EXPECT_TRUE(Find(name)->isHidden());
+  EXPECT_TRUE(DataFileName.empty());
+}
+
+TEST_F(Form1Test, CyrillicTextCrossesTheEditBoxBothWays) {
+  Type("Edit1", "Ёжиков Щ.");
+  EXPECT_EQ(Form1->Edit1->GetText(), Ansi("Ёжиков Щ."));
+  Form1->Edit4->SetText(Ansi("бухгалтер №1"));
+  EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("бухгалтер №1"));
+  Type("Edit4", "中");
+  EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("бухгалтер №1"));
+}
+
+// --- file commands ---
+
+TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  AddRecord({"Петрова", "12.5", "10", "11", "1999", "бухгалтер"});
+  AddRecord({"", "-4", "0", "1", "-5", ""});
+  OpenDataFile(fileName);
+
+  const std::string records[] = {
+      Line("Иванов", "1", "2.3.2004", "инженер"),
+      Line("Петрова", "12.5", "10.11.1999", "бухгалтер"),
+      Line("", "-4", "0.1.-5", ""),
+  };
+  const std::vector<std::string> expected = {
+      "Создали новый файл: " + fileName,   records[0], records[1], records[2],
+      "--------- Все сведения ---------", records[0], records[1], records[2]};
+  EXPECT_EQ(Listing(), expected);
+  EXPECT_EQ(dialog_titles_, (std::vector<std::string>{"Создать новый файл", "Открыть файл"}));
+  EXPECT_TRUE(messages_.empty());
+
+  // Byte for byte but for what lies behind each text's terminator: the record buffer is reused.
+  const std::vector<EmployeeRecord> expectedRecords = {
+      MakeRecord("Иванов", 1, 2, 3, 2004, "инженер"),
+      MakeRecord("Петрова", 12.5, 10, 11, 1999, "бухгалтер"), MakeRecord("", -4, 0, 1, -5, "")};
+  const std::vector<EmployeeRecord> onDisk = LoadAllRecords(Utf8ToCp1251(fileName));
+  ASSERT_EQ(ReadBytes(fileName).size(), 3 * sizeof(EmployeeRecord));
+  ASSERT_EQ(onDisk.size(), expectedRecords.size());
+  for (std::size_t i = 0; i < onDisk.size(); ++i) {
+    EXPECT_EQ(FullNameText(onDisk[i]), FullNameText(expectedRecords[i]));
+    EXPECT_EQ(PositionText(onDisk[i]), PositionText(expectedRecords[i]));
+    EXPECT_EQ(std::memcmp(&onDisk[i].Department, &expectedRecords[i].Department, 20), 0)
+        << "department, day, month or year";
+  }
+}
+
+TEST_F(Form1Test, AddEmptiesNameDepartmentDayAndTitleButKeepsMonthAndYear) {
+  CreateDataFile(folder_.File("staff.dat"));
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"}) EXPECT_EQ(BoxText(name), "");
+  EXPECT_EQ(BoxText("Edit6"), "3");
+  EXPECT_EQ(BoxText("Edit7"), "2004");
+}
+
+TEST_F(Form1Test, CreateOnExistingFileEmptiesIt) {
+  const std::string fileName = folder_.File("staff.dat");
+  WriteBytes(fileName, FileImage({DatedRecord(1, 1, 2000)}));
+  CreateDataFile(fileName);
+  EXPECT_EQ(ReadBytes(fileName), "");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"Создали новый файл: " + fileName});
+}
+
+TEST_F(Form1Test, OpenListsOnlyWholeRecordsBelowWhatIsThere) {
+  const std::string fileName = folder_.File("torn.dat");
+  WriteBytes(fileName, FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}) + "12345678");
+  Form1->Memo1->Lines->Add("earlier");
+  OpenDataFile(fileName);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"earlier", "--------- Все сведения ---------",
+                                                 Line("Сидоров", "7", "1.2.2003", "техник")}));
+  EXPECT_EQ(DataFileName, Utf8ToCp1251(fileName));
+}
+
+TEST_F(Form1Test, CancelledDialogsChangeNothing) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  const std::vector<std::string> before = Listing();
+  for (const char* button : {"Button2", "Button5", "Button4"}) {
+    SCOPED_TRACE(button);
+    AnswerFileDialog(std::nullopt);
+    Click(button);
+    EXPECT_EQ(DataFileName, Utf8ToCp1251(fileName));
+    EXPECT_EQ(Listing(), before);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Form1Test, ClearEmptiesTheListingOnly) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  Click("Button3");
+  EXPECT_TRUE(Listing().empty());
+  EXPECT_EQ(ReadBytes(fileName).size(), 112u);
+}
+
+TEST_F(Form1Test, SaveResultsWritesTheListingAsWindows1251WithCrLf) {
+  const std::string fileName = folder_.File("staff.dat");
+  const std::string results = folder_.File("results.txt");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  QPlainTextEdit* memo = Find<QPlainTextEdit>("Memo1");
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_Return);
+  TypeText(memo, QString::fromUtf8("примечание"));
+
+  WriteBytes(results, "old contents that must go");
+  AnswerFileDialog(results);
+  Click("Button4");
+  EXPECT_EQ(dialog_titles_.back(), "Сохранить файл результатов");
+  EXPECT_EQ(ReadBytes(results), Utf8ToCp1251("Создали новый файл: " + fileName + "\r\n" +
+                                             Line("Иванов", "1", "2.3.2004", "инженер") +
+                                             "\r\nпримечание\r\n"));
+
+  Click("Button3");
+  AnswerFileDialog(results);
+  Click("Button4");
+  EXPECT_EQ(ReadBytes(results), "");
+}
+
+// --- file commands that fail ---
+
+TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
+  struct Case {
+    const char* button;
+    std::string fileName;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Button2", folder_.File("missing/staff.dat"), "Ошибка создания ФАЙЛА!"},
+      {"Button5", folder_.File("missing.dat"), "Ошибка открытия ФАЙЛА!"},
+      {"Button5", folder_.Path().string(), "Ошибка открытия ФАЙЛА!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    messages_.clear();
+    AnswerFileDialog(c.fileName);
+    Click(c.button);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].kind, MessageKind::Message);
+    EXPECT_EQ(messages_[0].text, c.message);
+    EXPECT_EQ(DataFileName, Utf8ToCp1251(c.fileName));
+    EXPECT_TRUE(Listing().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
+}
+
+TEST_F(Form1Test, AddWithoutDataFileSaysSoAndKeepsTheBoxes) {
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  EXPECT_NE(LastError().find("Файл данных ещё не выбран"), std::string::npos) << LastError();
+  EXPECT_TRUE(Listing().empty());
+  EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8("Иванов"));
+  EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("инженер"));
+}
+
+TEST_F(Form1Test, AddOfARefusedRecordListsAndWritesNothing) {
+  struct Case {
+    TypedRecord record;
+    const char* errorText;
+  };
+  const std::string longName(56, 'N');
+  const Case cases[] = {
+      {{"Иванов", "один", "2", "3", "2004", "инженер"}, "\"один\""},
+      {{"Иванов", "1", "", "3", "2004", "инженер"}, "\"\""},
+      {{"Иванов", "1", "2", "3", "1e12", "инженер"}, "\"1e12\""},
+      {{"Иванов", "1,5", "2", "3", "2004", "инженер"}, "\"1,5\""},
+      {{longName.c_str(), "1", "2", "3", "2004", "инженер"}, "Ф.И.О."},
+  };
+  const std::string fileName = folder_.File("new.dat");
+  DataFileName = Utf8ToCp1251(fileName);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errorText);
+    messages_.clear();
+    AddRecord(c.record);
+    EXPECT_NE(LastError().find(c.errorText), std::string::npos) << LastError();
+    EXPECT_TRUE(Listing().empty());
+    EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8(c.record.name));
+    EXPECT_EQ(BoxText("Edit2"), QString::fromUtf8(c.record.department));
+    EXPECT_EQ(ReadBytes(fileName), "");  // created by the add, and left empty
+  }
+}
+
+TEST_F(Form1Test, AddWhoseWriteFailsReportsItAndLeavesFileAndListingAsBefore) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  const std::vector<std::string> before = Listing();
+
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+  const rlimit limited{112 + 60, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limited);
+  AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  EXPECT_NE(LastError().find("Ошибка записи в файл"), std::string::npos) << LastError();
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(ReadBytes(fileName), FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер")}));
+  EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8("Петрова"));
+}
+
+TEST_F(Form1Test, SaveResultsThatCannotWriteShowsAnErrorAndKeepsTheListing) {
+  Form1->Memo1->Lines->Add("line");
+  for (const std::string& target : {folder_.Path().string(), folder_.File("missing/r.txt")}) {
+    SCOPED_TRACE(target);
+    AnswerFileDialog(target);
+    Click("Button4");
+    EXPECT_NE(LastError().find("Не удалось сохранить файл"), std::string::npos) << LastError();
+    EXPECT_EQ(Listing(), std::vector<std::string>{"line"});
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 0);
+}
+
+TEST_F(Form1Test, DataFileRemovedSinceItWasOpenedIsReportedByEveryReader) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  std::filesystem::remove(fileName);
+  Click("Button3");
+  Form1->RadioGroup1->SetItemIndex(1);
+  Find<QCheckBox>("CheckBox1")->setChecked(true);
+  for (const char* button : {"Button6", "Button8"}) {
+    SCOPED_TRACE(button);
+    messages_.clear();
+    Click(button);
+    EXPECT_NE(LastError().find("не найден"), std::string::npos) << LastError();
+    EXPECT_TRUE(Listing().empty());
+  }
+}
+
+// --- leaving the program ---
+
+TEST_F(Form1Test, ExitSaysGoodbyeThenClosesTheWindow) {
+  Click("Button7");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "Доброго дня!!!");
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(Form1Test, ClosingTheWindowItselfSaysNothing) {
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(messages_.empty());
+}
+
+// --- the real file dialog ---
+
+TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
+  SetDialogSeam({.OnMessage =
+                     [this](MessageKind kind, const AnsiString& text) {
+                       messages_.push_back({kind, Cp1251ToUtf8(text)});
+                     },
+                 .OnFileDialog = nullptr});
+  Form1->OpenDialog1->FileName = Utf8ToCp1251(folder_.File("placeholder"));
+  bool answered = false;
+  std::function<void()> answer = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Создать новый файл"));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromUtf8("сотрудники"));
+    answered = true;
+    QTest::keyClick(name, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, answer);
+  Click("Button2");
+
+  ASSERT_TRUE(answered);
+  const std::string expected = folder_.File("сотрудники.dat");
+  EXPECT_EQ(DataFileName, Utf8ToCp1251(expected));
+  EXPECT_TRUE(std::filesystem::exists(expected));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"Создали новый файл: " + expected});
+}
+
+// --- sorting and searching through the window ---
+
+TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
+  struct Step {
+    const char* box;
+    bool checked;
+    bool edit5, button8, button9;
+  };
+  const Step steps[] = {
+      {"CheckBox1", true, true, true, false},   {"CheckBox2", true, true, true, true},
+      {"CheckBox1", false, false, false, true},  // the shared day box goes with either
+      {"CheckBox2", false, false, false, false}, {"CheckBox2", true, true, false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.box) + (step.checked ? " on" : " off"));
+    Click(step.box);
+    ASSERT_EQ(Find<QCheckBox>(step.box)->isChecked(), step.checked);
+    EXPECT_EQ(!Find("Edit5")->isHidden(), step.edit5);
+    EXPECT_EQ(!Find("Button8")->isHidden(), step.button8);
+    EXPECT_EQ(!Find("Button9")->isHidden(), step.button9);
+  }
+}
+
+TEST_F(Form1Test, RunWithoutChosenMethodDoesNothing) {
+  DataFileName = Utf8ToCp1251(folder_.File("absent.dat"));
+  Click("Button6");
+  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Form1Test, SortsListTheChosenOrderAndLeaveTheFileUnchanged) {
+  const std::string fileName = folder_.File("staff.dat");
+  const std::string image = FileImage({MakeRecord("A", 5, 1, 1, 2000, "x"),
+                                       MakeRecord("B", 5, 2, 2, 2001, "x"),
+                                       MakeRecord("C", 1, 3, 3, 2002, "x")});
+  WriteBytes(fileName, image);
+  OpenDataFile(fileName);
+  struct Case {
+    const char* item;
+    std::vector<const char*> names;
+  };
+  for (const Case& c : {Case{"Метод прямого выбора", {"C", "B", "A"}},
+                        Case{"QuickSort", {"C", "B", "A"}}}) {
+    SCOPED_TRACE(c.item);
+    Click("Button3");
+    for (auto* item : Find("RadioGroup1")->findChildren<QRadioButton*>()) {
+      if (item->text() == QString::fromUtf8(c.item)) QTest::mouseClick(item, Qt::LeftButton);
+    }
+    Click("Button6");
+    const std::vector<std::string> listing = Listing();
+    ASSERT_EQ(listing.size(), c.names.size());
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      EXPECT_EQ(listing[i].substr(0, 1), c.names[i]) << listing[i];
+    }
+    EXPECT_EQ(ReadBytes(fileName), image);
+  }
+}
+
+TEST_F(Form1Test, LinearSearchListsMatchesAndStopsAtABadKeyKeepingWhatItListed) {
+  const std::string fileName = folder_.File("staff.dat");
+  WriteBytes(fileName, FileImage({MakeRecord("A", 1, 5, 6, 2001, "x"),
+                                  MakeRecord("B", 1, 7, 6, 2001, "x"),
+                                  MakeRecord("C", 1, 5, 6, 2001, "x")}));
+  OpenDataFile(fileName);
+  Click("Button3");
+  Click("CheckBox1");
+  Type("Edit5", "5");
+  Box("Edit8")->setText("6");
+  Box("Edit9")->setText("2001");
+  Click("Button8");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Искомый работник:",
+                                                 Line("A", "1", "5.6.2001", "x"),
+                                                 Line("C", "1", "5.6.2001", "x")}));
+
+  Click("Button3");
+  Box("Edit5")->setText("8");
+  Click("Button8");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Искомый работник:",
+                                                 "Такого человека нет в Вашей корпорации"}));
+
+  Click("Button3");
+  Box("Edit5")->setText("5");
+  Box("Edit8")->setText("Edit8");
+  Click("Button8");
+  EXPECT_NE(LastError().find("\"Edit8\""), std::string::npos) << LastError();
+  EXPECT_EQ(Listing(), std::vector<std::string>{"Искомый работник:"});
+}
+
+TEST_F(Form1Test, BinarySearchListsWhatItsPathFinds) {
+  const std::string fileName = folder_.File("staff.dat");
+  WriteBytes(fileName, FileImage({MakeRecord("A", 1, 5, 6, 2001, "x"),
+                                  MakeRecord("B", 1, 5, 6, 2001, "x"),
+                                  MakeRecord("C", 1, 5, 6, 2001, "x"),
+                                  MakeRecord("D", 1, 9, 9, 2009, "x")}));
+  OpenDataFile(fileName);
+  Click("Button3");
+  Click("CheckBox2");
+  Type("Edit5", "5");
+  Box("Edit8")->setText("6");
+  Box("Edit9")->setText("2001");
+  Click("Button9");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{Line("B", "1", "5.6.2001", "x"),
+                                                 Line("C", "1", "5.6.2001", "x")}));
 }
 
 }  // namespace
