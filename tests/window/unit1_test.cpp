@@ -140,6 +140,20 @@ class Form1Test : public ::testing::Test {
     Click("Button1");
   }
 
+  // Opens a data file of these records and starts from an empty listing.
+  void OpenFileOf(const std::vector<EmployeeRecord>& records) {
+    const std::string fileName = folder_.File("staff.dat");
+    WriteBytes(fileName, FileImage(records));
+    OpenDataFile(fileName);
+    Click("Button3");
+  }
+
+  void SetSearchKey(const char* day, const char* month, const char* year) {
+    Box("Edit5")->setText(QString::fromUtf8(day));
+    Box("Edit8")->setText(QString::fromUtf8(month));
+    Box("Edit9")->setText(QString::fromUtf8(year));
+  }
+
   std::string LastError() const {
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
       if (it->kind == MessageKind::Error) return it->text;
@@ -581,47 +595,33 @@ TEST_F(Form1Test, SortsListTheChosenOrderAndLeaveTheFileUnchanged) {
 }
 
 TEST_F(Form1Test, LinearSearchListsMatchesAndStopsAtABadKeyKeepingWhatItListed) {
-  const std::string fileName = folder_.File("staff.dat");
-  WriteBytes(fileName, FileImage({MakeRecord("A", 1, 5, 6, 2001, "x"),
-                                  MakeRecord("B", 1, 7, 6, 2001, "x"),
-                                  MakeRecord("C", 1, 5, 6, 2001, "x")}));
-  OpenDataFile(fileName);
-  Click("Button3");
+  OpenFileOf({MakeRecord("A", 1, 5, 6, 2001, "x"), MakeRecord("B", 1, 7, 6, 2001, "x"),
+              MakeRecord("C", 1, 5, 6, 2001, "x")});
   Click("CheckBox1");
-  Type("Edit5", "5");
-  Box("Edit8")->setText("6");
-  Box("Edit9")->setText("2001");
+  SetSearchKey("5", "6", "2001");
   Click("Button8");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Искомый работник:",
                                                  Line("A", "1", "5.6.2001", "x"),
                                                  Line("C", "1", "5.6.2001", "x")}));
 
   Click("Button3");
-  Box("Edit5")->setText("8");
+  SetSearchKey("8", "6", "2001");
   Click("Button8");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Искомый работник:",
                                                  "Такого человека нет в Вашей корпорации"}));
 
   Click("Button3");
-  Box("Edit5")->setText("5");
-  Box("Edit8")->setText("Edit8");
+  SetSearchKey("5", "Edit8", "2001");
   Click("Button8");
   EXPECT_NE(LastError().find("\"Edit8\""), std::string::npos) << LastError();
   EXPECT_EQ(Listing(), std::vector<std::string>{"Искомый работник:"});
 }
 
 TEST_F(Form1Test, BinarySearchListsWhatItsPathFinds) {
-  const std::string fileName = folder_.File("staff.dat");
-  WriteBytes(fileName, FileImage({MakeRecord("A", 1, 5, 6, 2001, "x"),
-                                  MakeRecord("B", 1, 5, 6, 2001, "x"),
-                                  MakeRecord("C", 1, 5, 6, 2001, "x"),
-                                  MakeRecord("D", 1, 9, 9, 2009, "x")}));
-  OpenDataFile(fileName);
-  Click("Button3");
+  OpenFileOf({MakeRecord("A", 1, 5, 6, 2001, "x"), MakeRecord("B", 1, 5, 6, 2001, "x"),
+              MakeRecord("C", 1, 5, 6, 2001, "x"), MakeRecord("D", 1, 9, 9, 2009, "x")});
   Click("CheckBox2");
-  Type("Edit5", "5");
-  Box("Edit8")->setText("6");
-  Box("Edit9")->setText("2001");
+  SetSearchKey("5", "6", "2001");
   Click("Button9");
   EXPECT_EQ(Listing(), (std::vector<std::string>{Line("B", "1", "5.6.2001", "x"),
                                                  Line("C", "1", "5.6.2001", "x")}));
