@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "data/data_file.h"
@@ -16,11 +17,12 @@ namespace {
 using Index = std::ptrdiff_t;
 
 // No object is larger than PTRDIFF_MAX bytes, so no span of records is longer than this.
-constexpr std::size_t LargestRecordCount = PTRDIFF_MAX / sizeof(EmployeeRecord);
+constexpr std::size_t LargestRecordCount =
+    std::numeric_limits<std::ptrdiff_t>::max() / sizeof(EmployeeRecord);
 
-// The larger part is pushed and the smaller, at most half, carried on; a pushed range holds at
-// least two records, and the k-th one pending fewer than n / 2^(k-1) of the n. So 2^k < n: no
-// more than floor(log2 n) ranges are ever pending (the first one alone when n < 2).
+// The larger part is pushed and the smaller, at most half the range, carried on. A pushed range
+// holds at least two records, and the k-th one pending fewer than n / 2^(k-1); so 2^k < n, and
+// no more than floor(log2 n) ranges are ever pending at once (the first one alone when n < 2).
 constexpr std::size_t PendingRangeCapacity =
     std::max<std::size_t>(1, std::bit_width(LargestRecordCount) - 1);
 

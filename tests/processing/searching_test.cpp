@@ -61,18 +61,20 @@ TEST(MatchesStartDateTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
     Outcome expected;
   } cases[] = {
       {"day, month and year equal", {"5", "6", "2007"}, Outcome::Matches},
-      {"a whole number written with a fraction", {"5" + separator + "0", "6", "2007"},
+      {"a whole number written with a fraction",
+       {"5" + separator + "0", "6", "2007"},
        Outcome::Matches},
-      {"a fractional day never matches", {"5" + separator + "5", "6", "2007"},
+      {"a fractional day never matches",
+       {"5" + separator + "5", "6", "2007"},
        Outcome::DoesNotMatch},
-      {"day differs: month and year are not converted", {"4", "Edit8", "Edit9"},
+      {"day differs: month and year are not converted",
+       {"4", "Edit8", "Edit9"},
        Outcome::DoesNotMatch},
       {"month differs: year is not converted", {"5", "7", "Edit9"}, Outcome::DoesNotMatch},
       {"year differs", {"5", "6", "2008"}, Outcome::DoesNotMatch},
       {"day not a number", {"Edit5", "6", "2007"}, Outcome::RaisesConvertError},
       {"day equal, month not a number", UnfilledMonthAndYear, Outcome::RaisesConvertError},
-      {"day and month equal, year not a number", {"5", "6", "Edit9"},
-       Outcome::RaisesConvertError},
+      {"day and month equal, year not a number", {"5", "6", "Edit9"}, Outcome::RaisesConvertError},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
@@ -125,13 +127,15 @@ TEST(BisectForStartDateTest, FollowsThePathTheKeyTestChooses) {
       {"one matching record is never tested", 1, {0}, {}},
       {"of two records only the first is tested", 2, {0, 1}, {0}},
       {"four records, the first three match", 4, {0, 1, 2}, {1, 2}},
+      {"three records, only the first matches", 3, {0}, {0}},
       {"five records, only the first matches", 5, {0}, {0}},
       {"four records, only the third matches", 4, {2}, {}},
       {"eight records, all match", 8, {0, 1, 2, 3, 4, 5, 6, 7}, {3, 5, 6}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
-    const std::vector<EmployeeRecord> records = RecordsMatchingAt(testCase.count, testCase.matching);
+    const std::vector<EmployeeRecord> records =
+        RecordsMatchingAt(testCase.count, testCase.matching);
     VisitRecorder recorder(records);
     BisectForStartDate(records, SeventhOfJuly2007, recorder.Visitor());
     EXPECT_EQ(recorder.Visited(), testCase.expectedVisits);
@@ -169,6 +173,7 @@ class SearchCommandTest : public testing::Test {
 };
 
 TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFoundLine) {
+  const std::vector<EmployeeRecord> oneMatch = RecordsMatchingAt(3, {1});
   const std::vector<EmployeeRecord> twoMatches = RecordsMatchingAt(4, {0, 2});
   const struct {
     const char* what;
@@ -180,6 +185,8 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
        twoMatches,
        SeventhOfJuly2007,
        {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])}},
+      {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
+      {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
       {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}},
       {"an empty file converts no key text", {}, {"", "Edit8", "Edit9"}, {heading_, notFound_}},
   };
@@ -195,8 +202,8 @@ TEST_F(SearchCommandTest, BinarySearchListsOnlyTheRecordsItFinds) {
   const std::vector<EmployeeRecord> firstThreeMatch = RecordsMatchingAt(4, {0, 1, 2});
   TStringList lines;
   BinarySearch(WriteDataFile(firstThreeMatch), SeventhOfJuly2007, &lines);
-  EXPECT_EQ(Listed(lines),
-            (std::vector<AnsiString>{RecordLine(firstThreeMatch[1]), RecordLine(firstThreeMatch[2])}));
+  EXPECT_EQ(Listed(lines), (std::vector<AnsiString>{RecordLine(firstThreeMatch[1]),
+                                                    RecordLine(firstThreeMatch[2])}));
 
   lines.Clear();
   BinarySearch(WriteDataFile(RecordsMatchingAt(4, {2})), SeventhOfJuly2007, &lines);

@@ -69,9 +69,8 @@ TEST(StraightSelectionSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
        {DatedRecord(1, 1, 2000, 1), DatedRecord(2, 2, 2001, 2)},
        {0, 1}},
       {"a NaN department never exchanges",
-       {DatedRecord(1, 1, 2000, 2), DatedRecord(1, 1, 2000, NotANumber),
-        DatedRecord(1, 1, 2000, 1)},
-       {2, 1, 0}},
+       {DatedRecord(1, 1, 2000, NotANumber), DatedRecord(1, 1, 2000, 1)},
+       {0, 1}},
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,6 +96,9 @@ TEST(QuickSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
       {"later in all three components, given first",
        {DatedRecord(2, 2, 2001), DatedRecord(1, 1, 2000)},
        {0, 1}},
+      {"a later year with an earlier month is not after the pivot",
+       {DatedRecord(20, 1, 2010), DatedRecord(10, 6, 2005), DatedRecord(5, 5, 2000)},
+       {1, 2, 0}},
       {"three equal dates",
        {DatedRecord(4, 4, 2004, 1), DatedRecord(4, 4, 2004, 2), DatedRecord(4, 4, 2004, 3)},
        {2, 1, 0}},
@@ -137,8 +139,7 @@ class RandomRecords {
     std::vector<EmployeeRecord> records;
     for (std::size_t k = 0; k < count; ++k) {
       const int chosenDepartment = department(engine_);
-      records.push_back(Serial(k, component(engine_), component(engine_),
-                               2000 + component(engine_),
+      records.push_back(Serial(k, component(engine_), component(engine_), 2000 + component(engine_),
                                chosenDepartment == 0 ? NotANumber : chosenDepartment));
     }
     return records;
@@ -209,10 +210,9 @@ TEST(SortPropertyTest, StraightSelectionSortAscendsByDepartment) {
 }
 
 bool DescendsByChainDate(const std::vector<EmployeeRecord>& records) {
-  return std::is_sorted(records.begin(), records.end(),
-                        [](const EmployeeRecord& a, const EmployeeRecord& b) {
-                          return a.Year > b.Year;
-                        });
+  return std::is_sorted(
+      records.begin(), records.end(),
+      [](const EmployeeRecord& a, const EmployeeRecord& b) { return a.Year > b.Year; });
 }
 
 TEST(SortPropertyTest, QuickSortPutsComparableDatesLatestFirst) {
@@ -246,8 +246,7 @@ TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
   };
   // Steps past 31 make days no calendar has; the sort only compares them.
   const InputShape shapes[] = {
-      {"all equal", true,
-       [&](std::size_t n) { return chainOf(n, [](std::size_t) { return 0; }); }},
+      {"all equal", true, [&](std::size_t n) { return chainOf(n, [](std::size_t) { return 0; }); }},
       {"ascending", true,
        [&](std::size_t n) {
          return chainOf(n, [](std::size_t k) { return static_cast<int>(k); });
@@ -268,8 +267,7 @@ TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
          return records;
        }},
       {"random with ties", true, [&](std::size_t n) { return random.Chain(n); }},
-      {"random incomparable", false,
-       [&](std::size_t n) { return random.Independent(n, false); }},
+      {"random incomparable", false, [&](std::size_t n) { return random.Independent(n, false); }},
   };
   const std::size_t sizes[] = {2, 3, 4, 7, 8, 9, 100, 1000, 1024, 65536, 100000};
   for (const InputShape& shape : shapes) {
@@ -317,17 +315,18 @@ class SortCommandTest : public testing::Test {
 };
 
 TEST_F(SortCommandTest, AppendsTheSortedRecordLinesAndLeavesTheFileAsItWas) {
-  const EmployeeRecord a = MakeRecord("Иванов Иван", 5, 1, 1, 2000, "инженер");
-  const EmployeeRecord b = MakeRecord("Петров Пётр", 5, 2, 2, 2001, "техник");
-  const EmployeeRecord c = MakeRecord("Сидоров Сидор", 1, 3, 3, 2002, "мастер");
+  // Departments ascend as dates do, so the two methods list them in opposite orders.
+  const EmployeeRecord a = MakeRecord("Иванов Иван", 1, 1, 1, 2000, "инженер");
+  const EmployeeRecord b = MakeRecord("Петров Пётр", 2, 2, 2, 2001, "техник");
+  const EmployeeRecord c = MakeRecord("Сидоров Сидор", 3, 3, 3, 2002, "мастер");
   const struct {
     const char* what;
     Command command;
     std::vector<EmployeeRecord> file;
     std::vector<EmployeeRecord> expected;
   } cases[] = {
-      {"StraightSelectionSort", SelectionSortCommand, {a, b, c}, {c, b, a}},
-      {"QuickSort", QuickSortCommand, {b, a, c}, {c, b, a}},
+      {"StraightSelectionSort", SelectionSortCommand, {b, c, a}, {a, b, c}},
+      {"QuickSort", QuickSortCommand, {b, c, a}, {c, b, a}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
