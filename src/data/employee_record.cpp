@@ -17,8 +17,8 @@ AnsiString SlotText(const char (&slot)[N]) {
 template <std::size_t N>
 void CopyToSlot(char (&slot)[N], const AnsiString& text, const char* fieldName) {
   if (text.size() > N - 1) {
-    throw ETextError(Ansi("Поле «") + Ansi(fieldName) + Ansi("» длиннее ") +
-                     std::to_string(N - 1) + Ansi(" символов"));
+    throw ETextError(Ansi("Поле «") + Ansi(fieldName) + Ansi("» длиннее ") + std::to_string(N - 1) +
+                     Ansi(" символов"));
   }
   std::memcpy(slot, text.data(), text.size());
   slot[text.size()] = '\0';

@@ -28,8 +28,8 @@ QStringList NameFilters(const AnsiString& filter) {
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString pattern = parts[i + 1];
     pattern.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-    filters.append(parts[i] + QStringLiteral(" (") + pattern.replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                   QLatin1Char(')'));
+    filters.append(parts[i] + QStringLiteral(" (") +
+                   pattern.replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')'));
   }
   return filters;
 }
@@ -47,9 +47,9 @@ void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
     return;
   }
   ModalCursorScope cursor;
-  QMessageBox box(kind == DialogSeam::MessageKind::Error ? QMessageBox::Critical
-                                                         : QMessageBox::NoIcon,
-                  MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(
+      kind == DialogSeam::MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+      MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 

@@ -109,8 +109,7 @@ void PosixFile::WriteAt(const void* data, std::size_t size, off_t offset) {
   const auto* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t put =
-        ::pwrite(fd_, bytes + done, size - done, offset + static_cast<off_t>(done));
+    const ssize_t put = ::pwrite(fd_, bytes + done, size - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
       throw EInOutError(ErrorText(Ansi("Ошибка записи в файл")));

@@ -128,13 +128,11 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-  LinearSearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()},
-               Memo1->Lines);
+  LinearSearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()}, Memo1->Lines);
 }
 
 void TForm1::Button9Click() {
-  BinarySearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()},
-               Memo1->Lines);
+  BinarySearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()}, Memo1->Lines);
 }
 
 void TForm1::CheckBox1Click() {

@@ -64,8 +64,8 @@ class TForm1 : public TForm {
 };
 
 // The window's design: one row per control, in the order the window creates them.
-using ControlSlot = std::variant<TLabel* TForm1::*, TEdit* TForm1::*, TButton* TForm1::*,
-                                 TMemo* TForm1::*, TCheckBox* TForm1::*, TRadioGroup* TForm1::*>;
+using ControlSlot = std::variant<TLabel * TForm1::*, TEdit * TForm1::*, TButton * TForm1::*,
+                                 TMemo * TForm1::*, TCheckBox * TForm1::*, TRadioGroup * TForm1::*>;
 
 struct ControlRow {
   ControlSlot Slot;

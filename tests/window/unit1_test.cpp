@@ -126,7 +126,8 @@ class Form1Test : public ::testing::Test {
   };
 
   void TypeRecord(const TypedRecord& record) {
-    for (const char* box : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"}) Box(box)->clear();
+    for (const char* box : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"})
+      Box(box)->clear();
     Type("Edit1", record.name);
     Type("Edit2", record.department);
     Type("Edit3", record.day);
@@ -169,8 +170,7 @@ class Form1Test : public ::testing::Test {
   char saved_separator_ = '.';
 };
 
-std::string Line(const char* name, const char* department, const char* date,
-                 const char* position) {
+std::string Line(const char* name, const char* department, const char* date, const char* position) {
   return std::string(name) + "  № отдела:" + department + "  Дата начала работы " + date +
          " Должность " + position;
 }
@@ -224,8 +224,7 @@ TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
   for (const ControlRow& row : Form1Controls()) {
     if (row.Design.TabOrder >= 0) stops.push_back(&row.Design);
   }
-  std::sort(stops.begin(), stops.end(),
-            [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
+  std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
 
   // A radio group is entered through its first item.
   const auto stopName = [](QWidget* widget) -> QString {
@@ -281,7 +280,7 @@ TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
       Line("", "-4", "0.1.-5", ""),
   };
   const std::vector<std::string> expected = {
-      "Создали новый файл: " + fileName,   records[0], records[1], records[2],
+      "Создали новый файл: " + fileName,  records[0], records[1], records[2],
       "--------- Все сведения ---------", records[0], records[1], records[2]};
   EXPECT_EQ(Listing(), expected);
   EXPECT_EQ(dialog_titles_, (std::vector<std::string>{"Создать новый файл", "Открыть файл"}));
@@ -366,9 +365,9 @@ TEST_F(Form1Test, SaveResultsWritesTheListingAsWindows1251WithCrLf) {
   AnswerFileDialog(results);
   Click("Button4");
   EXPECT_EQ(dialog_titles_.back(), "Сохранить файл результатов");
-  EXPECT_EQ(ReadBytes(results), Utf8ToCp1251("Создали новый файл: " + fileName + "\r\n" +
-                                             Line("Иванов", "1", "2.3.2004", "инженер") +
-                                             "\r\nпримечание\r\n"));
+  EXPECT_EQ(ReadBytes(results),
+            Utf8ToCp1251("Создали новый файл: " + fileName + "\r\n" +
+                         Line("Иванов", "1", "2.3.2004", "инженер") + "\r\nпримечание\r\n"));
 
   Click("Button3");
   AnswerFileDialog(results);
@@ -545,7 +544,7 @@ TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
     bool edit5, button8, button9;
   };
   const Step steps[] = {
-      {"CheckBox1", true, true, true, false},   {"CheckBox2", true, true, true, true},
+      {"CheckBox1", true, true, true, false},    {"CheckBox2", true, true, true, true},
       {"CheckBox1", false, false, false, true},  // the shared day box goes with either
       {"CheckBox2", false, false, false, false}, {"CheckBox2", true, true, false, true},
   };
@@ -568,17 +567,17 @@ TEST_F(Form1Test, RunWithoutChosenMethodDoesNothing) {
 
 TEST_F(Form1Test, SortsListTheChosenOrderAndLeaveTheFileUnchanged) {
   const std::string fileName = folder_.File("staff.dat");
-  const std::string image = FileImage({MakeRecord("A", 5, 1, 1, 2000, "x"),
-                                       MakeRecord("B", 5, 2, 2, 2001, "x"),
-                                       MakeRecord("C", 1, 3, 3, 2002, "x")});
+  const std::string image =
+      FileImage({MakeRecord("A", 5, 1, 1, 2000, "x"), MakeRecord("B", 5, 2, 2, 2001, "x"),
+                 MakeRecord("C", 1, 3, 3, 2002, "x")});
   WriteBytes(fileName, image);
   OpenDataFile(fileName);
   struct Case {
     const char* item;
     std::vector<const char*> names;
   };
-  for (const Case& c : {Case{"Метод прямого выбора", {"C", "B", "A"}},
-                        Case{"QuickSort", {"C", "B", "A"}}}) {
+  for (const Case& c :
+       {Case{"Метод прямого выбора", {"C", "B", "A"}}, Case{"QuickSort", {"C", "B", "A"}}}) {
     SCOPED_TRACE(c.item);
     Click("Button3");
     for (auto* item : Find("RadioGroup1")->findChildren<QRadioButton*>()) {
@@ -600,9 +599,9 @@ TEST_F(Form1Test, LinearSearchListsMatchesAndStopsAtABadKeyKeepingWhatItListed) 
   Click("CheckBox1");
   SetSearchKey("5", "6", "2001");
   Click("Button8");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"Искомый работник:",
-                                                 Line("A", "1", "5.6.2001", "x"),
-                                                 Line("C", "1", "5.6.2001", "x")}));
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{"Искомый работник:", Line("A", "1", "5.6.2001", "x"),
+                                      Line("C", "1", "5.6.2001", "x")}));
 
   Click("Button3");
   SetSearchKey("8", "6", "2001");
