@@ -25,8 +25,11 @@ void TApplication::Shutdown() {
   native_->application.reset();
 }
 
-void TApplication::Initialize(int& argc, char** argv) {
+void TApplication::Initialize(int& argc, char** argv, const char* desktopFileName) {
   if (QApplication::instance() != nullptr) return;
+  if (desktopFileName != nullptr) {
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopFileName));
+  }
   native_->application = std::make_unique<QApplication>(argc, argv);
 }
 

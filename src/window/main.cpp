@@ -3,7 +3,7 @@
 
 int main(int argc, char** argv) {
   try {
-    Application->Initialize(argc, argv);
+    Application->Initialize(argc, argv, PERSONNEL_APP_ID);
     Application->CreateForm(Form1);
     Application->Run();
   } catch (const Exception& error) {
