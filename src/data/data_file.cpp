@@ -1,6 +1,7 @@
 #include "data/data_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -11,6 +12,25 @@ namespace {
 
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
+
+EOutOfMemory TooLargeError(const AnsiString& fileName, std::size_t records) {
+  return EOutOfMemory(Ansi("Файл данных «") + fileName + Ansi("» слишком велик: ") +
+                      std::to_string(records) + Ansi(" записей не поместятся в память"));
+}
+
+// A file larger than the machine's memory cannot be listed or sorted; refusing it up front keeps
+// the program from being killed half way through, which an allocation failure does not always
+// prevent where memory is overcommitted.
+void RequireFitsInMemory(const PosixFile& file) {
+  const off_t length = file.Size();
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0 &&
+      static_cast<unsigned long long>(length) >
+          static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) {
+    throw TooLargeError(file.FileName(), static_cast<std::size_t>(length / RecordSize));
+  }
+}
 
 PosixFile OpenDataFile(const AnsiString& fileName, int flags) {
   if (fileName.empty()) {
@@ -39,7 +59,9 @@ DataFile DataFile::OpenForAppend(const AnsiString& fileName) {
 }
 
 DataFile DataFile::OpenForReading(const AnsiString& fileName) {
-  return DataFile(OpenDataFile(fileName, O_RDONLY));
+  PosixFile file = OpenDataFile(fileName, O_RDONLY);
+  RequireFitsInMemory(file);
+  return DataFile(std::move(file));
 }
 
 void DataFile::Append(const EmployeeRecord& record) {
@@ -76,14 +98,13 @@ bool DataFile::ReadNext(EmployeeRecord& record) {
 
 std::vector<EmployeeRecord> LoadAllRecords(const AnsiString& fileName) {
   PosixFile file = OpenDataFile(fileName, O_RDONLY);
+  RequireFitsInMemory(file);
   const auto count = static_cast<std::size_t>(file.Size() / RecordSize);
   std::vector<EmployeeRecord> records;
   try {
     records.resize(count);
   } catch (const std::exception&) {  // std::bad_alloc or std::length_error
-    throw EInOutError(Ansi("Файл данных «") + fileName +
-                      Ansi("» слишком велик: не хватает памяти для ") + std::to_string(count) +
-                      Ansi(" записей"));
+    throw TooLargeError(fileName, count);
   }
   // A file that shrank since its length was taken yields the whole records that are still there.
   const std::size_t got = file.Read(records.data(), count * RecordSize);

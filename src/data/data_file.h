@@ -18,7 +18,8 @@ class DataFile {
   static DataFile CreateEmpty(const AnsiString& fileName);
   // Opens for appending; a file that does not exist is created.
   static DataFile OpenForAppend(const AnsiString& fileName);
-  // Opens an existing regular file for reading in sequence.
+  // Opens an existing regular file for reading in sequence. A file larger than the machine's
+  // memory, whose listing could never be shown, raises EOutOfMemory.
   static DataFile OpenForReading(const AnsiString& fileName);
 
   // Writes the record right after the last whole record (replacing a torn fragment, which no
@@ -38,5 +39,5 @@ class DataFile {
   std::size_t readOffset_ = 0;
 };
 
-// The whole file in file order. A file too large for memory raises EInOutError.
+// The whole file in file order. A file too large for memory raises EOutOfMemory.
 std::vector<EmployeeRecord> LoadAllRecords(const AnsiString& fileName);

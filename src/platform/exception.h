@@ -29,3 +29,9 @@ class ETextError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// Data that cannot be held in the computer's memory.
+class EOutOfMemory : public Exception {
+ public:
+  using Exception::Exception;
+};

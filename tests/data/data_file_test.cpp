@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,27 @@ TEST_F(DataFileTest, UnreadableFileIsRefused) {
   const std::string fileName = FileWith(FileImage({first_}));
   chmod(fileName.c_str(), 0);
   EXPECT_THROW(LoadAllRecords(fileName), EInOutError);
+}
+
+TEST_F(DataFileTest, FileLargerThanMemoryIsRefusedByBothReaders) {
+  const std::string fileName = folder_.File("huge.dat");
+  WriteBytes(fileName, "");
+  std::error_code error;
+  std::filesystem::resize_file(fileName, std::uintmax_t{1} << 42, error);  // sparse, 4 TiB
+  if (error) GTEST_SKIP() << "no sparse 4 TiB file here: " << error.message();
+
+  for (const auto& read : std::vector<std::function<void()>>{
+           [&] { LoadAllRecords(fileName); },
+           [&] { DataFile::OpenForReading(fileName); },
+       }) {
+    try {
+      read();
+      ADD_FAILURE() << "a file larger than memory was accepted";
+    } catch (const EOutOfMemory& refused) {
+      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+      EXPECT_NE(refused.Message().find(fileName), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -624,6 +625,72 @@ TEST_F(Form1Test, BinarySearchListsWhatItsPathFinds) {
   Click("Button9");
   EXPECT_EQ(Listing(), (std::vector<std::string>{Line("B", "1", "5.6.2001", "x"),
                                                  Line("C", "1", "5.6.2001", "x")}));
+}
+
+// --- damaged and oversized files ---
+
+TEST_F(Form1Test, FileCutToAFragmentBetweenCommandsListsNothingAndTakesTheNextAddWhole) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  std::filesystem::resize_file(fileName, 50);
+  Click("Button3");
+
+  OpenDataFile(fileName);
+  Form1->RadioGroup1->SetItemIndex(1);
+  Click("Button6");
+  Click("CheckBox1");
+  SetSearchKey("2", "3", "2004");
+  Click("Button8");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"--------- Все сведения ---------",
+                                                 "Искомый работник:",
+                                                 "Такого человека нет в Вашей корпорации"}));
+
+  AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
+  EXPECT_EQ(ReadBytes(fileName).size(), 112u);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Form1Test, RecordsWithoutTerminatorsOrWithOddDepartmentsAreListedAsTheyStand) {
+  EmployeeRecord unterminated = MakeRecord("", 0, 1, 2, 2003, "");
+  std::memset(unterminated.FullName, 'N', sizeof unterminated.FullName);
+  std::memset(unterminated.Position, 'P', sizeof unterminated.Position);
+  unterminated.Department = std::numeric_limits<double>::quiet_NaN();
+  const EmployeeRecord infinite =
+      MakeRecord("Бесконечный", -std::numeric_limits<double>::infinity(), 4, 5, 2006, "x");
+  const std::string fileName = folder_.File("damaged.dat");
+  WriteBytes(fileName, FileImage({unterminated, infinite}));
+
+  OpenDataFile(fileName);
+  Form1->RadioGroup1->SetItemIndex(0);
+  Click("Button6");
+  const std::string first = Line(std::string(56, 'N').c_str(), "NAN", "1.2.2003",
+                                 std::string(36, 'P').c_str());
+  const std::string second = Line("Бесконечный", "-INF", "4.5.2006", "x");
+  // The later start date comes forward; no department comparison with NaN puts it back.
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"--------- Все сведения ---------", first,
+                                                 second, second, first}));
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
+  const std::string fileName = folder_.File("huge.dat");
+  WriteBytes(fileName, "");
+  std::error_code error;
+  std::filesystem::resize_file(fileName, std::uintmax_t{1} << 42, error);  // sparse, 4 TiB
+  if (error) GTEST_SKIP() << "no sparse 4 TiB file here: " << error.message();
+
+  OpenDataFile(fileName);
+  Form1->RadioGroup1->SetItemIndex(1);
+  Click("Button6");
+  Click("CheckBox2");
+  Click("Button9");
+  ASSERT_EQ(messages_.size(), 3u);
+  for (const ShownMessage& message : messages_) {
+    EXPECT_EQ(message.kind, MessageKind::Error);
+    EXPECT_NE(message.text.find("слишком велик"), std::string::npos) << message.text;
+  }
+  EXPECT_TRUE(Listing().empty());
 }
 
 }  // namespace
