@@ -1,0 +1,226 @@
+// Arbitrary data file contents: loading, both sorts and both searches. The search key is the
+// start date of the middle record (so that something matches) and then the torn tail, if any,
+// split at ';' into day, month and year texts, which need not be numbers.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_file.h"
+#include "data/employee_record.h"
+#include "data/record_line.h"
+#include "fuzz_check.h"
+#include "platform/ansi_string.h"
+#include "platform/exception.h"
+#include "platform/float_conversion.h"
+#include "platform/strings.h"
+#include "processing/searching.h"
+#include "processing/sorting.h"
+
+namespace {
+
+// One file per process, rewritten for every input and removed when the process ends normally.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "data_file_fuzzer-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      std::perror("mkstemp");
+      std::abort();
+    }
+    ::close(fd);
+    name_ = pattern;
+  }
+  ~ScratchFile() { ::unlink(name_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  void Fill(std::string_view bytes) const {
+    std::ofstream out(name_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    FUZZ_CHECK(out.good());
+  }
+
+ private:
+  std::string name_;
+};
+
+std::string_view Image(const EmployeeRecord& record) {
+  return std::string_view(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+std::vector<std::string_view> SortedImages(std::span<const EmployeeRecord> records) {
+  std::vector<std::string_view> images;
+  for (const EmployeeRecord& record : records) images.push_back(Image(record));
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+bool IsPermutation(std::span<const EmployeeRecord> sorted, std::span<const EmployeeRecord> input) {
+  return SortedImages(sorted) == SortedImages(input);
+}
+
+std::vector<AnsiString> LinesOf(const TStrings& lines, int from = 0) {
+  std::vector<AnsiString> result;
+  for (int i = from; i < lines.Count(); ++i) result.push_back(lines.Strings(i));
+  return result;
+}
+
+std::vector<AnsiString> LinesOf(std::span<const EmployeeRecord> records) {
+  std::vector<AnsiString> result;
+  for (const EmployeeRecord& record : records) result.push_back(RecordLine(record));
+  return result;
+}
+
+void CheckSorts(const AnsiString& fileName, const std::vector<EmployeeRecord>& records) {
+  std::vector<EmployeeRecord> selection = records;
+  StraightSelectionSort(std::span(selection));
+  FUZZ_CHECK(IsPermutation(selection, records));
+  const bool anyNaN = std::any_of(records.begin(), records.end(),
+                                  [](const EmployeeRecord& r) { return std::isnan(r.Department); });
+  if (!anyNaN) {
+    FUZZ_CHECK(std::is_sorted(selection.begin(), selection.end(),
+                              [](const EmployeeRecord& a, const EmployeeRecord& b) {
+                                return a.Department < b.Department;
+                              }));
+  }
+  TStringList selectionLines;
+  StraightSelectionSort(fileName, &selectionLines);
+  FUZZ_CHECK(LinesOf(selectionLines) == LinesOf(selection));
+
+  std::vector<EmployeeRecord> quick = records;
+  const int pending = QuickSort(std::span(quick));
+  FUZZ_CHECK(IsPermutation(quick, records));
+  const std::size_t n = records.size();
+  const int floorLog2 = static_cast<int>(std::bit_width(n)) - 1;
+  FUZZ_CHECK(n < 2 ? pending == 1 : pending >= 1 && pending <= floorLog2);
+  TStringList quickLines;
+  QuickSort(fileName, &quickLines);
+  FUZZ_CHECK(LinesOf(quickLines) == LinesOf(quick));
+}
+
+std::optional<double> NumberOf(const AnsiString& text) {
+  try {
+    return StrToFloat(text);
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
+}
+
+// What the straight scan must list: the matches in file order, up to the first record whose test
+// needs a key text that is not a number, at which point it raises.
+struct ScanOutcome {
+  std::vector<AnsiString> lines;
+  bool raises = false;
+};
+
+ScanOutcome ExpectedScan(const std::vector<EmployeeRecord>& records, const StartDateKey& key) {
+  const std::optional<double> day = NumberOf(key.Day);
+  const std::optional<double> month = NumberOf(key.Month);
+  const std::optional<double> year = NumberOf(key.Year);
+  ScanOutcome outcome;
+  for (const EmployeeRecord& record : records) {
+    if (!day) return {outcome.lines, true};
+    if (record.Day != *day) continue;
+    if (!month) return {outcome.lines, true};
+    if (record.Month != *month) continue;
+    if (!year) return {outcome.lines, true};
+    if (record.Year != *year) continue;
+    outcome.lines.push_back(RecordLine(record));
+  }
+  return outcome;
+}
+
+void CheckSearches(const AnsiString& fileName, const std::vector<EmployeeRecord>& records,
+                   const StartDateKey& key) {
+  const ScanOutcome expected = ExpectedScan(records, key);
+
+  TStringList scanLines;
+  bool scanRaised = false;
+  try {
+    LinearSearch(fileName, key, &scanLines);
+  } catch (const EConvertError&) {
+    scanRaised = true;
+  }
+  FUZZ_CHECK(scanRaised == expected.raises);
+  FUZZ_CHECK(scanLines.Count() >= 1 && scanLines.Strings(0) == Ansi("Искомый работник:"));
+  const std::vector<AnsiString> listed = LinesOf(scanLines, 1);
+  if (!scanRaised && expected.lines.empty()) {
+    FUZZ_CHECK(listed.size() == 1 && listed[0] == Ansi("Такого человека нет в Вашей корпорации"));
+  } else {
+    FUZZ_CHECK(listed == expected.lines);
+  }
+
+  // The bisection tests at most ceil(log2 n) records and goes right after every match, so it lists
+  // a subsequence of the scan's matches (of the whole file when the key raises part way).
+  TStringList bisectLines;
+  try {
+    BinarySearch(fileName, key, &bisectLines);
+  } catch (const EConvertError&) {
+    FUZZ_CHECK(expected.raises);
+  }
+  const std::vector<AnsiString> found = LinesOf(bisectLines);
+  FUZZ_CHECK(found.size() <= static_cast<std::size_t>(std::bit_width(records.size())));
+  const std::vector<AnsiString> candidates = expected.raises ? LinesOf(records) : expected.lines;
+  auto next = candidates.begin();
+  for (const AnsiString& line : found) {
+    next = std::find(next, candidates.end(), line);
+    FUZZ_CHECK(next != candidates.end());
+    ++next;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const ScratchFile file;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  file.Fill(bytes);
+  SetDecimalSeparator('.');
+
+  const std::vector<EmployeeRecord> records = LoadAllRecords(file.Name());
+  const std::size_t whole = size / RecordSize * RecordSize;
+  FUZZ_CHECK(records.size() == size / RecordSize);
+  FUZZ_CHECK(whole == 0 || std::memcmp(records.data(), data, whole) == 0);
+
+  CheckSorts(file.Name(), records);
+
+  if (!records.empty()) {
+    const EmployeeRecord& middle = records[records.size() / 2];
+    CheckSearches(
+        file.Name(), records,
+        {std::to_string(middle.Day), std::to_string(middle.Month), std::to_string(middle.Year)});
+  }
+  const std::string_view tail = bytes.substr(whole);
+  StartDateKey tailKey;
+  AnsiString* texts[] = {&tailKey.Day, &tailKey.Month, &tailKey.Year};
+  std::size_t start = 0;
+  for (AnsiString* text : texts) {
+    if (start > tail.size()) break;
+    const std::size_t end = std::min(tail.find(';', start), tail.size());
+    *text = tail.substr(start, end - start);
+    start = end + 1;
+  }
+  CheckSearches(file.Name(), records, tailKey);
+  return 0;
+}
