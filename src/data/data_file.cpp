@@ -96,18 +96,22 @@ bool DataFile::ReadNext(EmployeeRecord& record) {
   return true;
 }
 
+std::size_t DataFile::RecordCount() const {
+  return static_cast<std::size_t>(file_.Size() / RecordSize);
+}
+
 std::vector<EmployeeRecord> LoadAllRecords(const AnsiString& fileName) {
-  PosixFile file = OpenDataFile(fileName, O_RDONLY);
-  RequireFitsInMemory(file);
-  const auto count = static_cast<std::size_t>(file.Size() / RecordSize);
+  DataFile file = DataFile::OpenForReading(fileName);
+  const std::size_t count = file.RecordCount();
   std::vector<EmployeeRecord> records;
   try {
-    records.resize(count);
+    records.reserve(count);
   } catch (const std::exception&) {  // std::bad_alloc or std::length_error
     throw TooLargeError(fileName, count);
   }
-  // A file that shrank since its length was taken yields the whole records that are still there.
-  const std::size_t got = file.Read(records.data(), count * RecordSize);
-  records.resize(got / RecordSize);
+  // The count is taken once: a file that shrinks meanwhile yields the whole records still there,
+  // and one that grows is read no further.
+  EmployeeRecord record;
+  while (records.size() < count && file.ReadNext(record)) records.push_back(record);
   return records;
 }

@@ -30,6 +30,9 @@ class DataFile {
   // Reads the next whole record; false at the end of the file or at a torn fragment.
   bool ReadNext(EmployeeRecord& record);
 
+  // The whole records the file holds now.
+  std::size_t RecordCount() const;
+
  private:
   explicit DataFile(PosixFile file);
 

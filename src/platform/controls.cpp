@@ -18,6 +18,7 @@
 #include <QValidator>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <new>
 #include <set>
 
@@ -65,9 +66,7 @@ class StorableTextValidator : public QValidator {
 // line instead of Qt's line separator, which no 8-bit text can hold.
 class StorableTextEdit : public QPlainTextEdit {
  public:
-  explicit StorableTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
-    setTabChangesFocus(true);
-  }
+  explicit StorableTextEdit(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -76,8 +75,10 @@ class StorableTextEdit : public QPlainTextEdit {
       ensureCursorVisible();
       return;
     }
+    // Every character is checked, not only printable ones: Qt also inserts surrogate pairs
+    // (emoji) and format characters such as U+200D, which Windows-1251 lacks.
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed[0].isPrint() && StorableOnly(typed) != typed) return;
+    if (StorableOnly(typed) != typed) return;
     QPlainTextEdit::keyPressEvent(event);
   }
 
@@ -158,18 +159,26 @@ class MemoLines : public TStrings {
     return text;
   }
 
+  // A listing of a million lines is some 200 MB of Unicode, so the text is decoded straight into
+  // the one buffer that goes to the editor: no copy per line, no second buffer.
   void Flush() const {
     if (pending_.empty()) return;
-    std::u16string joined;
-    std::size_t size = pending_.size();
-    for (const AnsiString& line : pending_) size += line.size();
-    joined.reserve(size);
+    static const std::array<char16_t, 256> decode = [] {
+      std::array<char16_t, 256> table{};
+      for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+      }
+      return table;
+    }();
+    qsizetype size = static_cast<qsizetype>(pending_.size()) - 1;
+    for (const AnsiString& line : pending_) size += static_cast<qsizetype>(line.size());
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (i > 0) joined += u'\n';
-      joined += Cp1251ToUtf16(pending_[i]);
+      if (i > 0) *out++ = u'\n';
+      for (const char byte : pending_[i]) *out++ = decode[static_cast<unsigned char>(byte)];
     }
     pending_.clear();
-    const QString text = QString::fromStdU16String(joined);
     if (ShownCount() == 0) {
       edit_->setPlainText(text);
     } else {
@@ -247,7 +256,10 @@ AnsiString TControl::GetText() const {
   if (auto* group = qobject_cast<QGroupBox*>(widget)) return FromQString(group->title());
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
     FlushPendingLines();
-    return FromQString(memo->toPlainText());
+    // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return FromQString(text);
   }
   return {};
 }
@@ -259,7 +271,11 @@ void TControl::SetText(const AnsiString& text) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(shown);
   if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(shown);
   if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(shown);
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) memo->setPlainText(shown);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+    // Lines still held back belong to the text being replaced; drawn later they would follow it.
+    FlushPendingLines();
+    memo->setPlainText(shown);
+  }
 }
 
 bool TControl::Visible() const { return !native_->widget->isHidden(); }
@@ -347,8 +363,7 @@ TMemo::~TMemo() = default;
 
 void TMemo::Clear() { Lines->Clear(); }
 
-TForm::TForm(const FormDesign& design)
-    : name_(design.Name), native_(std::make_unique<Native>()) {
+TForm::TForm(const FormDesign& design) : name_(design.Name), native_(std::make_unique<Native>()) {
   native_->window = std::make_unique<QWidget>();
   QWidget* window = native_->window.get();
   window->setObjectName(QString::fromUtf8(design.Name));

@@ -210,8 +210,9 @@ TEST_P(SeparatorTest, FloatToStrReadsBackForFifteenDigitDecimals) {
     std::string digits = std::to_string(mantissa(random));
     digits.resize(static_cast<std::size_t>(significantDigits(random)));
     const int exponent = i % 2 == 0 ? wideExponent(random) : narrowExponent(random);
-    const std::string decimal = (i % 3 == 0 ? "-" : "") + digits.substr(0, 1) + "." +
-                                digits.substr(1) + "e" + std::to_string(exponent);
+    std::string decimal = i % 3 == 0 ? "-" : "";
+    decimal += digits.front();
+    decimal += '.' + digits.substr(1) + 'e' + std::to_string(exponent);
     double value = 0;
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
     const std::string printed = FloatToStr(value);

@@ -1,0 +1,150 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/cp1251.h"
+
+namespace {
+
+constexpr std::int64_t kSmallListing = 100'000;
+constexpr std::int64_t kLargeListing = 1'000'000;
+// The first runs in a process pay for fresh memory pages; enough iterations to average that out.
+constexpr double kMinSeconds = 5;
+
+// Lines shaped like record lines: Cyrillic, about 90 characters, no two alike.
+const std::vector<AnsiString>& ListingLines(std::int64_t count) {
+  static std::map<std::int64_t, std::vector<AnsiString>> listings;
+  std::vector<AnsiString>& lines = listings[count];
+  if (lines.empty()) {
+    const AnsiString name = Ansi("Иванов Иван Иванович  № отдела:");
+    const AnsiString date = Ansi("  Дата начала работы ");
+    const AnsiString title = Ansi(" Должность старший инженер");
+    lines.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+      lines.push_back(name + std::to_string(i % 40 + 1) + date + std::to_string(i % 28 + 1) + '.' +
+                      std::to_string(i % 12 + 1) + '.' + std::to_string(1990 + i % 35) + title);
+    }
+  }
+  return lines;
+}
+
+QString JoinedText(const std::vector<AnsiString>& lines) {
+  std::u16string joined;
+  for (const AnsiString& line : lines) {
+    if (!joined.empty()) joined += u'\n';
+    joined += Cp1251ToUtf16(line);
+  }
+  return QString::fromStdU16String(joined);
+}
+
+// A shown window with a memo the size of the program's listing box.
+class MemoWindow {
+ public:
+  MemoWindow()
+      : form_({.Name = "BenchForm",
+               .Left = 0,
+               .Top = 0,
+               .Width = 890,
+               .Height = 462,
+               .Caption = "Замер"}),
+        memo_(form_.Insert<TMemo>({.Name = "Memo",
+                                   .Left = 8,
+                                   .Top = 88,
+                                   .Width = 545,
+                                   .Height = 225,
+                                   .Text = "",
+                                   .Font = FontChoice::Window})) {
+    form_.Show();
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "BenchForm") edit_ = window->findChild<QPlainTextEdit*>("Memo");
+    }
+  }
+
+  TMemo* Memo() const { return memo_; }
+  QPlainTextEdit* Edit() const { return edit_; }
+
+ private:
+  TForm form_;
+  TMemo* memo_;
+  QPlainTextEdit* edit_ = nullptr;
+};
+
+void CountLines(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// What a handler listing a file costs: every line added, then drawn when the handler ends.
+void BM_MemoAddThenFlush(benchmark::State& state) {
+  const std::vector<AnsiString>& lines = ListingLines(state.range(0));
+  MemoWindow window;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Memo()->Clear();
+    state.ResumeTiming();
+    for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
+    FlushPendingLines();
+  }
+  if (window.Memo()->Lines->Count() != state.range(0)) state.SkipWithError("lines lost");
+  CountLines(state);
+}
+BENCHMARK(BM_MemoAddThenFlush)
+    ->Arg(kSmallListing)
+    ->Arg(kLargeListing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinSeconds)
+    ->UseRealTime();
+
+// The floor: the same text, already in Unicode, set at once.
+void BM_SetPlainTextBaseline(benchmark::State& state) {
+  const QString text = JoinedText(ListingLines(state.range(0)));
+  MemoWindow window;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Edit()->clear();
+    state.ResumeTiming();
+    window.Edit()->setPlainText(text);
+  }
+  if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
+  CountLines(state);
+}
+BENCHMARK(BM_SetPlainTextBaseline)
+    ->Arg(kSmallListing)
+    ->Arg(kLargeListing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinSeconds)
+    ->UseRealTime();
+
+// The naive way: one append per line, each laid out and scrolled to on its own.
+void BM_AppendPlainTextPerLine(benchmark::State& state) {
+  QStringList lines;
+  for (const AnsiString& line : ListingLines(state.range(0))) {
+    lines.append(QString::fromStdU16String(Cp1251ToUtf16(line)));
+  }
+  MemoWindow window;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Edit()->clear();
+    state.ResumeTiming();
+    for (const QString& line : lines) window.Edit()->appendPlainText(line);
+  }
+  if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
+  CountLines(state);
+}
+BENCHMARK(BM_AppendPlainTextPerLine)
+    ->Arg(kSmallListing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinSeconds)
+    ->UseRealTime();
+
+}  // namespace
