@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,25 +21,8 @@ constexpr std::size_t kRecords = 1'000'000;
 // Each run touches a fresh 112 MB; enough iterations to average out the first ones.
 constexpr double kMinSeconds = 5;
 
-// Fields spread over realistic ranges; the texts are of typical length.
 const std::vector<EmployeeRecord>& Records() {
-  static const std::vector<EmployeeRecord> records = [] {
-    std::mt19937 engine(20240611);
-    std::uniform_int_distribution<int> day(1, 28);
-    std::uniform_int_distribution<int> month(1, 12);
-    std::uniform_int_distribution<int> year(1990, 2024);
-    std::uniform_int_distribution<int> department(1, 40);
-    const EmployeeRecord prototype =
-        MakeRecord("Иванов Иван Иванович", 1, 1, 1, 2000, "старший инженер");
-    std::vector<EmployeeRecord> made(kRecords, prototype);
-    for (EmployeeRecord& record : made) {
-      record.Day = day(engine);
-      record.Month = month(engine);
-      record.Year = year(engine);
-      record.Department = department(engine);
-    }
-    return made;
-  }();
+  static const std::vector<EmployeeRecord> records = RandomRecords(kRecords);
   return records;
 }
 

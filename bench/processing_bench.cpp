@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -17,25 +16,6 @@ namespace {
 
 constexpr std::size_t LargeFile = 1'000'000;
 constexpr std::size_t SelectionSortFile = 20'000;
-
-// Start dates spread over realistic ranges, so that ties and incomparable pairs are as common
-// as in a real personnel file.
-std::vector<EmployeeRecord> RandomRecords(std::size_t count) {
-  std::mt19937 engine(20240611);
-  std::uniform_int_distribution<int> day(1, 28);
-  std::uniform_int_distribution<int> month(1, 12);
-  std::uniform_int_distribution<int> year(1990, 2024);
-  std::uniform_int_distribution<int> department(1, 40);
-  const EmployeeRecord prototype = MakeRecord("Иванов Иван Иванович", 1, 1, 1, 2000, "инженер");
-  std::vector<EmployeeRecord> records(count, prototype);
-  for (EmployeeRecord& record : records) {
-    record.Day = day(engine);
-    record.Month = month(engine);
-    record.Year = year(engine);
-    record.Department = department(engine);
-  }
-  return records;
-}
 
 const std::vector<EmployeeRecord>& LargeRandomFile() {
   static const std::vector<EmployeeRecord> records = RandomRecords(LargeFile);

@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,20 +16,8 @@ constexpr int kRecords = 1'000'000;
 
 const std::string& LargeDataFile() {
   static TempFolder folder;
-  static const std::string fileName = [] {
-    const std::string name = folder.File("large.dat");
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<int> day(1, 28), month(1, 12), year(1970, 2026),
-        department(1, 40);
-    std::vector<EmployeeRecord> records;
-    records.reserve(kRecords);
-    for (int i = 0; i < kRecords; ++i) {
-      records.push_back(MakeRecord("Иванов Иван Иванович", department(random), day(random),
-                                   month(random), year(random), "старший инженер"));
-    }
-    WriteBytes(name, FileImage(records));
-    return name;
-  }();
+  static const std::string fileName =
+      folder.WriteFile("large.dat", FileImage(RandomRecords(kRecords)));
   return fileName;
 }
 

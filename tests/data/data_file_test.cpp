@@ -18,11 +18,7 @@ namespace {
 
 class DataFileTest : public ::testing::Test {
  protected:
-  std::string FileWith(const std::string& bytes, const std::string& name = "staff.dat") {
-    const std::string fileName = folder_.File(name);
-    WriteBytes(fileName, bytes);
-    return fileName;
-  }
+  std::string FileWith(const std::string& bytes) { return folder_.WriteFile("staff.dat", bytes); }
 
   static std::vector<EmployeeRecord> ReadInSequence(const std::string& fileName) {
     DataFile file = DataFile::OpenForReading(fileName);

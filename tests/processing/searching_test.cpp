@@ -162,9 +162,7 @@ std::vector<AnsiString> Listed(const TStrings& lines) {
 class SearchCommandTest : public testing::Test {
  protected:
   std::string WriteDataFile(const std::vector<EmployeeRecord>& records) {
-    const std::string fileName = folder_.File("staff.dat");
-    WriteBytes(fileName, FileImage(records));
-    return fileName;
+    return folder_.WriteFile("staff.dat", FileImage(records));
   }
 
   const AnsiString heading_ = Ansi("Искомый работник:");

@@ -306,9 +306,7 @@ const Command QuickSortCommand = static_cast<Command>(&QuickSort);
 class SortCommandTest : public testing::Test {
  protected:
   std::string WriteDataFile(const std::vector<EmployeeRecord>& records) {
-    const std::string fileName = folder_.File("staff.dat");
-    WriteBytes(fileName, FileImage(records));
-    return fileName;
+    return folder_.WriteFile("staff.dat", FileImage(records));
   }
 
   TempFolder folder_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/ansi_string.h"
@@ -33,6 +34,24 @@ EmployeeRecord DatedRecord(int day, int month, int year, double department) {
   const std::string name = std::to_string(day) + "." + std::to_string(month) + "." +
                            std::to_string(year) + " #" + std::to_string(department);
   return MakeRecord(name, department, day, month, year, "x");
+}
+
+std::vector<EmployeeRecord> RandomRecords(std::size_t count) {
+  std::mt19937 engine(20240611);
+  std::uniform_int_distribution<int> day(1, 28);
+  std::uniform_int_distribution<int> month(1, 12);
+  std::uniform_int_distribution<int> year(1990, 2024);
+  std::uniform_int_distribution<int> department(1, 40);
+  const EmployeeRecord prototype =
+      MakeRecord("Иванов Иван Иванович", 1, 1, 1, 2000, "старший инженер");
+  std::vector<EmployeeRecord> records(count, prototype);
+  for (EmployeeRecord& record : records) {
+    record.Day = day(engine);
+    record.Month = month(engine);
+    record.Year = year(engine);
+    record.Department = department(engine);
+  }
+  return records;
 }
 
 bool SameBytes(const EmployeeRecord& a, const EmployeeRecord& b) {

@@ -12,6 +12,10 @@ EmployeeRecord MakeRecord(std::string_view fullName, double department, int day,
 // A record that differs from others only by its start date and department.
 EmployeeRecord DatedRecord(int day, int month, int year, double department = 1);
 
+// Records with start dates and departments spread over realistic ranges (seeded, so every run
+// sees the same ones), and texts of typical length.
+std::vector<EmployeeRecord> RandomRecords(std::size_t count);
+
 bool SameBytes(const EmployeeRecord& a, const EmployeeRecord& b);
 
 // The record images laid end to end, as a data file holds them.

@@ -19,6 +19,12 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::string TempFolder::WriteFile(const std::string& name, const std::string& bytes) const {
+  const std::string fileName = File(name);
+  WriteBytes(fileName, bytes);
+  return fileName;
+}
+
 std::string ReadBytes(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + fileName);

@@ -14,6 +14,8 @@ class TempFolder {
 
   const std::filesystem::path& Path() const { return path_; }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // Writes a file of these bytes into the folder and returns its name.
+  std::string WriteFile(const std::string& name, const std::string& bytes) const;
 
  private:
   std::filesystem::path path_;

@@ -144,9 +144,7 @@ class Form1Test : public ::testing::Test {
 
   // Opens a data file of these records and starts from an empty listing.
   void OpenFileOf(const std::vector<EmployeeRecord>& records) {
-    const std::string fileName = folder_.File("staff.dat");
-    WriteBytes(fileName, FileImage(records));
-    OpenDataFile(fileName);
+    OpenDataFile(folder_.WriteFile("staff.dat", FileImage(records)));
     Click("Button3");
   }
 
@@ -642,9 +640,9 @@ TEST_F(Form1Test, FileCutToAFragmentBetweenCommandsListsNothingAndTakesTheNextAd
   Click("CheckBox1");
   SetSearchKey("2", "3", "2004");
   Click("Button8");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"--------- Все сведения ---------",
-                                                 "Искомый работник:",
-                                                 "Такого человека нет в Вашей корпорации"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{
+                           "--------- Все сведения ---------",
+                           "Искомый работник:", "Такого человека нет в Вашей корпорации"}));
 
   AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
   EXPECT_EQ(ReadBytes(fileName).size(), 112u);
@@ -664,12 +662,12 @@ TEST_F(Form1Test, RecordsWithoutTerminatorsOrWithOddDepartmentsAreListedAsTheySt
   OpenDataFile(fileName);
   Form1->RadioGroup1->SetItemIndex(0);
   Click("Button6");
-  const std::string first = Line(std::string(56, 'N').c_str(), "NAN", "1.2.2003",
-                                 std::string(36, 'P').c_str());
+  const std::string first =
+      Line(std::string(56, 'N').c_str(), "NAN", "1.2.2003", std::string(36, 'P').c_str());
   const std::string second = Line("Бесконечный", "-INF", "4.5.2006", "x");
   // The later start date comes forward; no department comparison with NaN puts it back.
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"--------- Все сведения ---------", first,
-                                                 second, second, first}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"--------- Все сведения ---------", first, second,
+                                                 second, first}));
   EXPECT_TRUE(messages_.empty());
 }
 
