@@ -167,11 +167,9 @@ TEST_F(DataFileTest, UnreadableFileIsRefused) {
 }
 
 TEST_F(DataFileTest, FileLargerThanMemoryIsRefusedByBothReaders) {
-  const std::string fileName = folder_.File("huge.dat");
-  WriteBytes(fileName, "");
-  std::error_code error;
-  std::filesystem::resize_file(fileName, std::uintmax_t{1} << 42, error);  // sparse, 4 TiB
-  if (error) GTEST_SKIP() << "no sparse 4 TiB file here: " << error.message();
+  const std::optional<std::string> huge = folder_.HugeSparseFile();
+  if (!huge) GTEST_SKIP() << "this file system holds no sparse 4 TiB file";
+  const std::string& fileName = *huge;
 
   for (const auto& read : std::vector<std::function<void()>>{
            [&] { LoadAllRecords(fileName); },

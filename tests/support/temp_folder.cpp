@@ -25,6 +25,14 @@ std::string TempFolder::WriteFile(const std::string& name, const std::string& by
   return fileName;
 }
 
+std::optional<std::string> TempFolder::HugeSparseFile() const {
+  const std::string fileName = WriteFile("huge.dat", "");
+  std::error_code error;
+  std::filesystem::resize_file(fileName, std::uintmax_t{1} << 42, error);
+  if (error) return std::nullopt;
+  return fileName;
+}
+
 std::string ReadBytes(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + fileName);

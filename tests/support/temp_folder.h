@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the
@@ -16,6 +17,9 @@ class TempFolder {
   std::string File(const std::string& name) const { return (path_ / name).string(); }
   // Writes a file of these bytes into the folder and returns its name.
   std::string WriteFile(const std::string& name, const std::string& bytes) const;
+  // A 4 TiB file of holes, larger than any machine's memory, that takes no disk space. Returns
+  // its name, or nothing where the file system cannot hold it.
+  std::optional<std::string> HugeSparseFile() const;
 
  private:
   std::filesystem::path path_;

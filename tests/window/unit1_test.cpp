@@ -672,11 +672,9 @@ TEST_F(Form1Test, RecordsWithoutTerminatorsOrWithOddDepartmentsAreListedAsTheySt
 }
 
 TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
-  const std::string fileName = folder_.File("huge.dat");
-  WriteBytes(fileName, "");
-  std::error_code error;
-  std::filesystem::resize_file(fileName, std::uintmax_t{1} << 42, error);  // sparse, 4 TiB
-  if (error) GTEST_SKIP() << "no sparse 4 TiB file here: " << error.message();
+  const std::optional<std::string> huge = folder_.HugeSparseFile();
+  if (!huge) GTEST_SKIP() << "this file system holds no sparse 4 TiB file";
+  const std::string& fileName = *huge;
 
   OpenDataFile(fileName);
   Form1->RadioGroup1->SetItemIndex(1);
