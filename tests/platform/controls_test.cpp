@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -243,17 +244,24 @@ TEST_F(ControlsTest, LinesCountAndTextCoverShownPendingAndTypedLines) {
   EXPECT_EQ(Shown(), "");
 }
 
-TEST_F(ControlsTest, LinesAddedInAHandlerReachTheScreenTogetherWhenItReturns) {
+TEST_F(ControlsTest, HandlerRunsUnderABusyCursorAndItsLinesReachTheScreenTogetherWhenItReturns) {
   form_->Memo->Lines->Add("before");
   FlushPendingLines();
   QString shownInside;
+  const QCursor* cursorInside = nullptr;
+  Qt::CursorShape shapeInside = Qt::ArrowCursor;
   RunHandler([&] {
     form_->Memo->Lines->Add("one");
     form_->Memo->Lines->Add("two");
     shownInside = Shown();
+    cursorInside = QGuiApplication::overrideCursor();
+    if (cursorInside != nullptr) shapeInside = cursorInside->shape();
   });
   EXPECT_EQ(shownInside, "before");
   EXPECT_EQ(Shown(), "before\none\ntwo");
+  ASSERT_NE(cursorInside, nullptr);
+  EXPECT_EQ(shapeInside, Qt::WaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(messages_.empty());
 }
 
