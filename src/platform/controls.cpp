@@ -18,7 +18,6 @@
 #include <QValidator>
 #include <QWidget>
 #include <algorithm>
-#include <array>
 #include <new>
 #include <set>
 
@@ -163,20 +162,13 @@ class MemoLines : public TStrings {
   // the one buffer that goes to the editor: no copy per line, no second buffer.
   void Flush() const {
     if (pending_.empty()) return;
-    static const std::array<char16_t, 256> decode = [] {
-      std::array<char16_t, 256> table{};
-      for (std::size_t byte = 0; byte < table.size(); ++byte) {
-        table[byte] = static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
-      }
-      return table;
-    }();
     qsizetype size = static_cast<qsizetype>(pending_.size()) - 1;
     for (const AnsiString& line : pending_) size += static_cast<qsizetype>(line.size());
     QString text(size, Qt::Uninitialized);
-    QChar* out = text.data();
+    auto* out = reinterpret_cast<char16_t*>(text.data());  // QChar is one UTF-16 code unit
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       if (i > 0) *out++ = u'\n';
-      for (const char byte : pending_[i]) *out++ = decode[static_cast<unsigned char>(byte)];
+      out = Cp1251ToUtf16(pending_[i], out);
     }
     pending_.clear();
     if (ShownCount() == 0) {

@@ -209,11 +209,14 @@ std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint) { return Encode
 
 bool IsCp1251Character(char32_t codePoint) { return Encode(codePoint).has_value(); }
 
+char16_t* Cp1251ToUtf16(std::string_view text, char16_t* out) {
+  for (const char byte : text) *out++ = kDecode[static_cast<unsigned char>(byte)];
+  return out;
+}
+
 std::u16string Cp1251ToUtf16(std::string_view text) {
   std::u16string result(text.size(), u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    result[i] = kDecode[static_cast<unsigned char>(text[i])];
-  }
+  Cp1251ToUtf16(text, result.data());
   return result;
 }
 

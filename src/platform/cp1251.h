@@ -18,6 +18,9 @@ bool IsCp1251Character(char32_t codePoint);
 
 std::u16string Cp1251ToUtf16(std::string_view text);
 
+// Decodes into `out`, which has room for text.size() code units; returns the end of what it wrote.
+char16_t* Cp1251ToUtf16(std::string_view text, char16_t* out);
+
 // Throws EConvertError naming the first character that Windows-1251 lacks as U+XXXX; a surrogate
 // pair is named as the one character it encodes, a lone surrogate as it stands.
 AnsiString Utf16ToCp1251(std::u16string_view text);
