@@ -32,6 +32,7 @@
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "support/temp_folder.h"
+#include "support/type_text.h"
 
 namespace {
 
@@ -68,16 +69,6 @@ class ProbeForm : public TForm {
   TCheckBox* Check;
   TRadioGroup* Radio;
 };
-
-// QTest::keyClicks passes each character through Latin-1, which loses Cyrillic; this sends each
-// character (a surrogate pair as one) as the text of a key press, as a keyboard layout would.
-void TypeText(QWidget* widget, const QString& text) {
-  for (int i = 0; i < text.size(); ++i) {
-    QString typed(text[i]);
-    if (text[i].isHighSurrogate() && i + 1 < text.size()) typed += text[++i];
-    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, typed, Qt::NoModifier);
-  }
-}
 
 QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -30,6 +30,7 @@
 #include "platform/float_conversion.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
+#include "support/type_text.h"
 
 namespace {
 
@@ -84,13 +85,6 @@ class Form1Test : public ::testing::Test {
   QString BoxText(const char* name) const { return Box(name)->text(); }
   void Type(const char* name, const char* utf8) { TypeText(Box(name), QString::fromUtf8(utf8)); }
 
-  // QTest::keyClicks knows only ASCII; this types any character, as a keyboard layout would.
-  static void TypeText(QWidget* widget, const QString& text) {
-    for (const QChar character : text) {
-      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
-                          Qt::NoModifier);
-    }
-  }
   void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
 
   // What the listing shows, line by line.
