@@ -15,4 +15,3 @@ struct DialogSeam {
 };
 
 void SetDialogSeam(DialogSeam seam);
-const DialogSeam& CurrentDialogSeam();

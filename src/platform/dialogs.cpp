@@ -38,8 +38,6 @@ QStringList NameFilters(const AnsiString& filter) {
 
 void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
 
-const DialogSeam& CurrentDialogSeam() { return Seam(); }
-
 void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
   FlushPendingLines();
   if (Seam().OnMessage) {
