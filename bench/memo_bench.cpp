@@ -80,6 +80,17 @@ class MemoWindow {
   QPlainTextEdit* edit_ = nullptr;
 };
 
+// Times `fill` on an emptied memo at every iteration; the emptying is not timed.
+template <class Fill>
+void TimeFillingEmptyMemo(benchmark::State& state, MemoWindow& window, Fill fill) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Memo()->Clear();
+    state.ResumeTiming();
+    fill();
+  }
+}
+
 void CountLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -88,13 +99,10 @@ void CountLines(benchmark::State& state) {
 void BM_MemoAddThenFlush(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
-  for (auto _ : state) {
-    state.PauseTiming();
-    window.Memo()->Clear();
-    state.ResumeTiming();
+  TimeFillingEmptyMemo(state, window, [&] {
     for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
     FlushPendingLines();
-  }
+  });
   if (window.Memo()->Lines->Count() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
@@ -109,12 +117,7 @@ BENCHMARK(BM_MemoAddThenFlush)
 void BM_SetPlainTextBaseline(benchmark::State& state) {
   const QString text = JoinedText(ListingLines(state.range(0)));
   MemoWindow window;
-  for (auto _ : state) {
-    state.PauseTiming();
-    window.Edit()->clear();
-    state.ResumeTiming();
-    window.Edit()->setPlainText(text);
-  }
+  TimeFillingEmptyMemo(state, window, [&] { window.Edit()->setPlainText(text); });
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
@@ -132,12 +135,9 @@ void BM_AppendPlainTextPerLine(benchmark::State& state) {
     lines.append(QString::fromStdU16String(Cp1251ToUtf16(line)));
   }
   MemoWindow window;
-  for (auto _ : state) {
-    state.PauseTiming();
-    window.Edit()->clear();
-    state.ResumeTiming();
+  TimeFillingEmptyMemo(state, window, [&] {
     for (const QString& line : lines) window.Edit()->appendPlainText(line);
-  }
+  });
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }

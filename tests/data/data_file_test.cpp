@@ -1,8 +1,6 @@
 #include "data/data_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "support/file_size_limit.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 
@@ -86,25 +85,6 @@ TEST_F(DataFileTest, CreateEmptyCutsAnExistingFile) {
   DataFile::CreateEmpty(fileName);
   EXPECT_EQ(ReadBytes(fileName), "");
 }
-
-// A file-size limit makes the write stop part way, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    const rlimit limited{bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previousHandler_;
-};
 
 TEST_F(DataFileTest, FailedWriteIsReportedAndLeavesNoPartialRecord) {
   const std::string former = FileImage({first_}) + "frag";

@@ -129,9 +129,9 @@ TEST(QuickSortTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
 }
 
 // Few distinct values per field, so that ties and incomparable dates are everywhere.
-class RandomRecords {
+class TiedRecordSource {
  public:
-  explicit RandomRecords(unsigned seed) : engine_(seed) {}
+  explicit TiedRecordSource(unsigned seed) : engine_(seed) {}
 
   std::vector<EmployeeRecord> Independent(std::size_t count, bool allowNotANumber) {
     std::uniform_int_distribution<int> component(1, 3);
@@ -181,7 +181,7 @@ const std::function<void(std::span<EmployeeRecord>)> QuickSortMethod =
     [](std::span<EmployeeRecord> records) { QuickSort(records); };
 
 TEST(SortPropertyTest, BothSortsPermuteTheirInputAndRepeatTheSameOrder) {
-  RandomRecords random(20240611);
+  TiedRecordSource random(20240611);
   std::uniform_int_distribution<std::size_t> size(0, 60);
   for (int trial = 0; trial < 400; ++trial) {
     const std::vector<EmployeeRecord> input = random.Independent(size(random.Engine()), true);
@@ -196,7 +196,7 @@ TEST(SortPropertyTest, BothSortsPermuteTheirInputAndRepeatTheSameOrder) {
 }
 
 TEST(SortPropertyTest, StraightSelectionSortAscendsByDepartment) {
-  RandomRecords random(7);
+  TiedRecordSource random(7);
   std::uniform_int_distribution<std::size_t> size(0, 60);
   for (int trial = 0; trial < 400; ++trial) {
     SCOPED_TRACE(trial);
@@ -216,7 +216,7 @@ bool DescendsByChainDate(const std::vector<EmployeeRecord>& records) {
 }
 
 TEST(SortPropertyTest, QuickSortPutsComparableDatesLatestFirst) {
-  RandomRecords random(99);
+  TiedRecordSource random(99);
   std::uniform_int_distribution<std::size_t> size(0, 80);
   for (int trial = 0; trial < 400; ++trial) {
     SCOPED_TRACE(trial);
@@ -236,11 +236,11 @@ struct InputShape {
 };
 
 TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
-  RandomRecords random(12345);
+  TiedRecordSource random(12345);
   const auto chainOf = [](std::size_t count, const std::function<int(std::size_t)>& stepAt) {
     std::vector<EmployeeRecord> records;
     for (std::size_t k = 0; k < count; ++k) {
-      records.push_back(RandomRecords::ChainRecord(k, stepAt(k)));
+      records.push_back(TiedRecordSource::ChainRecord(k, stepAt(k)));
     }
     return records;
   };

@@ -1,8 +1,6 @@
 #include "window/unit1.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +26,7 @@
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
+#include "support/file_size_limit.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
@@ -436,14 +435,10 @@ TEST_F(Form1Test, AddWhoseWriteFailsReportsItAndLeavesFileAndListingAsBefore) {
   AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
   const std::vector<std::string> before = Listing();
 
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
-  const rlimit limited{112 + 60, saved.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &limited);
-  AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  {
+    FileSizeLimit limit(112 + 60);
+    AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
+  }
 
   EXPECT_NE(LastError().find("Ошибка записи в файл"), std::string::npos) << LastError();
   EXPECT_EQ(Listing(), before);
