@@ -1,6 +1,8 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <iostream>
 
 #include "platform/qt_support.h"
 
@@ -37,15 +39,23 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) { forms_.push_back(std
 
 TForm* TApplication::MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
-void TApplication::Run() {
+void TApplication::Run(const std::function<void()>& firstCommand) {
   if (TForm* mainForm = MainForm()) {
     mainForm->Show();
+    if (firstCommand) {
+      QTimer::singleShot(0, native_->application.get(),
+                         [firstCommand] { RunHandler(firstCommand); });
+    }
     QApplication::exec();
   }
   Shutdown();
 }
 
 void TApplication::ShowException(const Exception& error) {
+  if (QApplication::instance() == nullptr) {
+    std::cerr << Cp1251ToUtf8(error.Message()) << '\n';
+    return;
+  }
   ShowMessageBox(DialogSeam::MessageKind::Error, error.Message());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,13 +29,16 @@ class TApplication {
   }
 
   // Shows the main form, runs the message loop until the main form closes, then shuts down.
-  void Run();
+  // `firstCommand`, when given, runs from the loop once the form is shown, the way a click's
+  // handler runs.
+  void Run(const std::function<void()>& firstCommand = {});
 
   // Releases every form and the windowing system. It must happen before the process exits:
   // Qt cannot be torn down safely from a static destructor.
   void Shutdown();
 
-  // The default exception display: a modal error box with the exception's message.
+  // The default exception display: a modal error box with the exception's message, or the
+  // message on standard error while the windowing system is not running.
   void ShowException(const Exception& error);
 
   // Closes and releases every form; the next CreateForm makes a new main form.

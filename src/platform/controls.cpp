@@ -23,6 +23,7 @@
 
 #include "platform/application.h"
 #include "platform/exception.h"
+#include "platform/fonts.h"
 #include "platform/qt_support.h"
 
 struct TControl::Native {
@@ -189,15 +190,6 @@ class MemoLines : public TStrings {
   mutable std::vector<AnsiString> pending_;
 };
 
-QFont DesignFont(FontChoice choice) {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("Arial")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(choice == FontChoice::Own ? 16 : 11);
-  return font;
-}
-
 template <class Widget>
 std::unique_ptr<TControl::Native> MakeNative(TForm& owner, const ControlDesign& design) {
   auto* widget = new Widget(owner.Window().window.get());  // owned by the window
@@ -280,6 +272,7 @@ TLabel::TLabel(TForm& owner, const ControlDesign& design)
   label->setText(DesignText(design));
   label->setWordWrap(design.WordWrap);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SetFittingFont(*label, design.Font);
 }
 
 TEdit::TEdit(TForm& owner, const ControlDesign& design)
@@ -293,6 +286,7 @@ TButton::TButton(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QPushButton>(owner, design)) {
   auto* button = static_cast<QPushButton*>(Widget().widget);
   button->setText(DesignText(design));
+  SetFittingFont(*button, design.Font);
   QObject::connect(button, &QPushButton::clicked, [this] { RunHandler(OnClick); });
 }
 
@@ -300,6 +294,7 @@ TCheckBox::TCheckBox(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QCheckBox>(owner, design)) {
   auto* box = static_cast<QCheckBox*>(Widget().widget);
   box->setText(DesignText(design));
+  SetFittingFont(*box, design.Font);
   QObject::connect(box, &QCheckBox::toggled, [this] { RunHandler(OnClick); });
 }
 
@@ -320,6 +315,7 @@ TRadioGroup::TRadioGroup(TForm& owner, const ControlDesign& design)
   }
   const auto items = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
   if (!items.isEmpty()) Widget().focusWidget = items.first();
+  SetFittingFont(*group, design.Font);
 }
 
 int TRadioGroup::ItemIndex() const {

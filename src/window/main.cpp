@@ -1,15 +1,10 @@
+#include <iostream>
+
 #include "platform/application.h"
-#include "window/unit1.h"
+#include "window/start_up.h"
 
 int main(int argc, char** argv) {
-  try {
-    Application->Initialize(argc, argv, PERSONNEL_APP_ID);
-    Application->CreateForm(Form1);
-    Application->Run();
-  } catch (const Exception& error) {
-    Application->ShowException(error);
-  } catch (...) {
-    Application->ShowException(Exception(""));
-  }
-  return 0;
+  return RunPersonnel(
+      argc, argv, std::cout, std::cerr,
+      [](const std::function<void()>& firstCommand) { Application->Run(firstCommand); });
 }

@@ -97,7 +97,11 @@ void TForm1::Button4Click() {
 void TForm1::Button5Click() {
   OpenDialog1->Title = Ansi("Открыть файл");
   if (!OpenDialog1->Execute()) return;
-  DataFileName = OpenDialog1->FileName;
+  OpenDataFile(OpenDialog1->FileName);
+}
+
+void TForm1::OpenDataFile(const AnsiString& fileName) {
+  DataFileName = fileName;
   std::optional<DataFile> file;
   try {
     file.emplace(DataFile::OpenForReading(DataFileName));

@@ -58,6 +58,9 @@ class TForm1 : public TForm {
   void CheckBox1Click();
   void CheckBox2Click();
 
+  // Makes the named file the data file and lists it, as "Открыть" does with the chosen name.
+  void OpenDataFile(const AnsiString& fileName);
+
  private:
   TOpenDialog openDialog_;
   TSaveDialog saveDialog_;

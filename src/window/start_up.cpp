@@ -1,0 +1,97 @@
+#include "window/start_up.h"
+
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/application.h"
+#include "window/unit1.h"
+
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kStartFailed = 1;
+
+void PrintUsage(std::ostream& stream) {
+  stream << "Usage: personnel [QT-OPTION]... [--] [FILE]\n"
+            "Keeps a small personnel file in one window. FILE, when given, becomes the data\n"
+            "file and is listed at start, as the Open button lists the file it opens.\n"
+            "\n"
+            "  --help       print this help and exit\n"
+            "  --version    print the version and exit\n"
+            "  --           end of options: what follows is a file name\n"
+            "\n"
+            "Options with one dash belong to Qt, e.g. -platform NAME, -style NAME, -reverse.\n";
+}
+
+int BadUsage(std::ostream& err, const std::string& problem) {
+  err << "personnel: " << problem << '\n';
+  PrintUsage(err);
+  return kBadUsage;
+}
+
+bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+}  // namespace
+
+int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
+                 const MessageLoop& loop) {
+  // Qt takes its own options (and their values) out of what it is given; the names after "--"
+  // are kept from it, since Qt does not stop there.
+  std::vector<char*> windowing{argv, argv + 1};
+  std::vector<char*> afterOptions;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded) {
+      afterOptions.push_back(argv[i]);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      PrintUsage(out);
+      return 0;
+    } else if (argument == "--version") {
+      out << "personnel " << PERSONNEL_VERSION << '\n';
+      return 0;
+    } else if (argument.starts_with("--")) {
+      return BadUsage(err, "unknown option " + std::string(argument));
+    } else {
+      windowing.push_back(argv[i]);
+    }
+  }
+  windowing.push_back(nullptr);
+
+  try {
+    int windowingCount = static_cast<int>(windowing.size()) - 1;
+    Application->Initialize(windowingCount, windowing.data(), PERSONNEL_APP_ID);
+    std::vector<const char*> files;
+    for (int i = 1; i < windowingCount; ++i) {
+      if (IsOption(windowing[i])) {
+        return BadUsage(err, "unknown option " + std::string(windowing[i]));
+      }
+      files.push_back(windowing[i]);
+    }
+    files.insert(files.end(), afterOptions.begin(), afterOptions.end());
+    if (files.size() > 1) return BadUsage(err, "one file at most");
+
+    Application->CreateForm(Form1);
+    std::function<void()> openFile;
+    if (!files.empty()) {
+      openFile = [fileName = AnsiString(files.front())] { Form1->OpenDataFile(fileName); };
+    }
+    loop(openFile);
+  } catch (const Exception& error) {
+    Application->ShowException(error);
+    return kStartFailed;
+  } catch (const std::bad_alloc&) {
+    Application->ShowException(Exception(Ansi("Недостаточно памяти для запуска программы")));
+    return kStartFailed;
+  } catch (...) {
+    Application->ShowException(Exception(Ansi("Программа не смогла запуститься")));
+    return kStartFailed;
+  }
+  return 0;
+}
