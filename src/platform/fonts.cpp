@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
-#include <climits>
 
 namespace {
 
@@ -54,7 +53,13 @@ int CaptionRoom(const QAbstractButton& button, QStyle::SubElement contents) {
   if (const auto* push = qobject_cast<const QPushButton*>(&button); push && push->autoDefault()) {
     option.features |= QStyleOptionButton::AutoDefaultButton;
   }
-  return button.style()->subElementRect(contents, &option, &button).width();
+  int room = button.style()->subElementRect(contents, &option, &button).width();
+  // The style sizes a button with a margin around its label; the design's buttons leave less
+  // than that even in the design's own font, so the label keeps half of it.
+  if (contents == QStyle::SE_PushButtonContents) {
+    room -= button.style()->pixelMetric(QStyle::PM_ButtonMargin, &option, &button) / 2;
+  }
+  return room;
 }
 
 bool LineFits(const QWidget& widget, const QString& text, int room) {
@@ -83,7 +88,7 @@ bool CaptionFits(QWidget& widget) {
     const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                       -label->margin(), -label->margin());
     if (!label->wordWrap()) return LineFits(widget, label->text(), room.width());
-    const QRect wrapped = widget.fontMetrics().boundingRect(QRect(0, 0, room.width(), INT_MAX),
+    const QRect wrapped = widget.fontMetrics().boundingRect(QRect(QPoint(0, 0), room.size()),
                                                             Qt::TextWordWrap, label->text());
     return wrapped.width() <= room.width() && wrapped.height() <= room.height();
   }
