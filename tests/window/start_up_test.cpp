@@ -1,0 +1,237 @@
+#include "window/start_up.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp1251.h"
+#include "platform/dialog_seam.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
+#include "window/unit1.h"
+
+namespace {
+
+using MessageKind = DialogSeam::MessageKind;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  bool loopRan = false;
+};
+
+// The program's start-up, in this process: the message loop shows the window and runs the first
+// command the way the application's runner does, then returns.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DataFileName.clear();
+    SetDialogSeam({.OnMessage =
+                       [this](MessageKind kind, const AnsiString& text) {
+                         messages_.push_back({kind, Cp1251ToUtf8(text)});
+                       },
+                   .OnFileDialog = [this](const AnsiString&) -> std::optional<AnsiString> {
+                     return dialogAnswer_;
+                   }});
+    Application->DestroyForms();
+  }
+
+  void TearDown() override {
+    SetDialogSeam({});
+    Application->DestroyForms();
+  }
+
+  Outcome Start(std::vector<std::string> arguments) {
+    Application->DestroyForms();
+    DataFileName.clear();
+    messages_.clear();
+    arguments.insert(arguments.begin(), "personnel");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Outcome outcome;
+    std::ostringstream out;
+    std::ostringstream err;
+    outcome.status = RunPersonnel(static_cast<int>(arguments.size()), argv.data(), out, err,
+                                  [&outcome](const std::function<void()>& firstCommand) {
+                                    outcome.loopRan = true;
+                                    Application->MainForm()->Show();
+                                    RunHandler(firstCommand);
+                                  });
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+  }
+
+  // What the listing of the started window shows, line by line.
+  static std::vector<std::string> Listing() {
+    std::vector<std::string> lines;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() != "Form1") continue;
+      const QString text = widget->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+      if (text.isEmpty()) break;
+      for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+    }
+    return lines;
+  }
+
+  struct ShownMessage {
+    MessageKind kind;
+    std::string text;
+  };
+
+  TempFolder folder_;
+  std::vector<ShownMessage> messages_;
+  std::optional<AnsiString> dialogAnswer_;
+};
+
+TEST_F(StartUpTest, FileOnTheCommandLineIsListedAsOpenListsIt) {
+  // Three whole records and a torn tail, which neither listing shows.
+  const std::string fileName = folder_.WriteFile(
+      "staff.dat",
+      FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер"),
+                 MakeRecord("Петрова", 12.5, 10, 11, 1999, "бухгалтер"), DatedRecord(5, 6, 2007)}) +
+          std::string(50, 'x'));
+  Start({});
+  dialogAnswer_ = Utf8ToCp1251(fileName);
+  RunHandler([] { Form1->Button5Click(); });
+  const std::vector<std::string> opened = Listing();
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.front(), "--------- Все сведения ---------");
+
+  const std::vector<std::string> forms[] = {{fileName}, {"--", fileName}};
+  for (const std::vector<std::string>& arguments : forms) {
+    SCOPED_TRACE(arguments.front());
+    const Outcome outcome = Start(arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.loopRan);
+    EXPECT_EQ(Listing(), opened);
+    EXPECT_EQ(DataFileName, fileName);
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+TEST_F(StartUpTest, FileThatCannotBeOpenedShowsTheOpenErrorAndIsNotCreated) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string fileName;
+  };
+  const Case cases[] = {
+      {{folder_.File("missing.dat")}, folder_.File("missing.dat")},
+      {{folder_.Path().string()}, folder_.Path().string()},
+      // After "--" an option's name is a file's.
+      {{"--", "--help"}, "--help"},
+  };
+  ASSERT_FALSE(std::filesystem::exists("--help"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    const Outcome outcome = Start(c.arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].kind, MessageKind::Message);
+    EXPECT_EQ(messages_[0].text, "Ошибка открытия ФАЙЛА!");
+    EXPECT_EQ(DataFileName, c.fileName);
+    EXPECT_TRUE(Listing().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
+  EXPECT_FALSE(std::filesystem::exists("--help"));
+}
+
+TEST_F(StartUpTest, WithoutAFileTheWindowStartsEmptyAndRunsNoCommand) {
+  bool commandGiven = true;
+  std::vector<char*> argv = {const_cast<char*>("personnel"), nullptr};
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status =
+      RunPersonnel(1, argv.data(), out, err, [&](const std::function<void()>& firstCommand) {
+        commandGiven = static_cast<bool>(firstCommand);
+      });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(commandGiven);
+  EXPECT_NE(Application->MainForm(), nullptr);
+  EXPECT_TRUE(DataFileName.empty());
+  EXPECT_TRUE(out.str().empty());
+  EXPECT_TRUE(err.str().empty());
+}
+
+TEST_F(StartUpTest, BadCommandLineShowsTheUsageOnStandardErrorAndOpensNoWindow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      // What the windowing system did not take as its own.
+      {{"-bogus"}, "unknown option -bogus"},
+      {{"a.dat", "b.dat"}, "one file at most"},
+      {{"a.dat", "--", "b.dat"}, "one file at most"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const Outcome outcome = Start(c.arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_FALSE(outcome.loopRan);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_TRUE(outcome.out.empty());
+    EXPECT_EQ(outcome.err.rfind(std::string("personnel: ") + c.problem + "\nUsage: personnel", 0),
+              0u)
+        << outcome.err;
+  }
+}
+
+// The built program, with no display at all.
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunProgram(const TempFolder& folder, const std::string& arguments) {
+  const std::string out = folder.File("out");
+  const std::string err = folder.File("err");
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                              std::string(PERSONNEL_PROGRAM) + "' " + arguments + " >'" + out +
+                              "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+}
+
+TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
+  TempFolder folder;
+  const std::string usage = RunProgram(folder, "--help").out;
+  ASSERT_EQ(usage.rfind("Usage: personnel [QT-OPTION]... [--] [FILE]\n", 0), 0u) << usage;
+  struct Case {
+    const char* arguments;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--help", 0, usage, ""},
+      {"--version", 0, "personnel " PERSONNEL_VERSION "\n", ""},
+      // Answered before the windowing system would read its own options.
+      {"-platform xcb --version", 0, "personnel " PERSONNEL_VERSION "\n", ""},
+      {"staff.dat --help", 0, usage, ""},
+      {"--bogus", 2, "", "personnel: unknown option --bogus\n" + usage},
+      {"--version=1", 2, "", "personnel: unknown option --version=1\n" + usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = RunProgram(folder, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+}  // namespace
