@@ -224,13 +224,17 @@ TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
       {"staff.dat --help", 0, usage, ""},
       {"--bogus", 2, "", "personnel: unknown option --bogus\n" + usage},
       {"--version=1", 2, "", "personnel: unknown option --version=1\n" + usage},
+      // Qt takes -platform and its value and starts without a display; what is left is ours.
+      {"-platform offscreen -bogus", 2, "", "personnel: unknown option -bogus\n" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun run = RunProgram(folder, c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    // Qt, once started, may warn first.
+    EXPECT_TRUE(run.err.ends_with(c.err)) << run.err;
+    EXPECT_EQ(run.err.empty(), c.err.empty()) << run.err;
   }
 }
 
