@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
+#include "platform/exception.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "window/unit1.h"
@@ -186,6 +189,32 @@ TEST_F(StartUpTest, BadCommandLineShowsTheUsageOnStandardErrorAndOpensNoWindow) 
     EXPECT_EQ(outcome.err.rfind(std::string("personnel: ") + c.problem + "\nUsage: personnel", 0),
               0u)
         << outcome.err;
+  }
+}
+
+TEST_F(StartUpTest, FailedStartShowsWhatWentWrongAndEndsWithStatusOne) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"platform exception", [] { throw Exception(Ansi("Окно не создано")); }, "Окно не создано"},
+      {"memory", [] { throw std::bad_alloc(); }, "Недостаточно памяти для запуска программы"},
+      {"other", [] { throw 42; }, "Программа не смогла запуститься"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    std::vector<char*> argv = {const_cast<char*>("personnel"), nullptr};
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        RunPersonnel(1, argv.data(), out, err, [&c](const std::function<void()>&) { c.fail(); });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages_[0].text, c.message);
   }
 }
 
