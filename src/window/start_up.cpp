@@ -63,9 +63,10 @@ int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
     }
   }
   windowing.push_back(nullptr);
+  // Qt keeps referring to these for as long as it runs, error boxes after a failure included.
+  int windowingCount = static_cast<int>(windowing.size()) - 1;
 
   try {
-    int windowingCount = static_cast<int>(windowing.size()) - 1;
     Application->Initialize(windowingCount, windowing.data(), PERSONNEL_APP_ID);
     std::vector<const char*> files;
     for (int i = 1; i < windowingCount; ++i) {
