@@ -85,5 +85,5 @@ std::span<const ControlRow> Form1Controls();
 
 // Program-wide state: it exists before the window and outlives it.
 extern TForm1* Form1;
-extern AnsiString DataFileName;
+extern FilePath DataFileName;
 extern EmployeeRecord CurrentRecord;
