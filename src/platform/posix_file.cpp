@@ -42,8 +42,6 @@ bool Retry(FileCall kind, Call call) {
   }
 }
 
-const AnsiString kNotRegular = Ansi("это не обычный файл (папка, канал или устройство)");
-
 AnsiString NamedError(const AnsiString& what, const FilePath& fileName, const AnsiString& reason) {
   return what + Ansi(" «") + DisplayFileName(fileName) + Ansi("»: ") + reason;
 }
@@ -65,6 +63,11 @@ int OpenDescriptor(const FilePath& fileName, int flags, const AnsiString& failur
 void SetFileCallHook(FileCallHook* hook) { installedHook = hook; }
 
 AnsiString DisplayFileName(const FilePath& fileName) { return Utf8ToCp1251Lossy(fileName); }
+
+AnsiString NotRegularFileText(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemErrorText(EISDIR);
+  return Ansi("это не обычный файл (канал, сокет или устройство)");
+}
 
 AnsiString SystemErrorText(int errorNumber) {
   switch (errorNumber) {
@@ -109,8 +112,9 @@ PosixFile::PosixFile(const FilePath& fileName, int flags, const AnsiString& fail
     const int reason = errno;
     throw EInOutError(ErrorText(failureText, reason));
   }
-  if (S_ISDIR(status.st_mode)) throw EInOutError(ErrorText(failureText, EISDIR));
-  if (!S_ISREG(status.st_mode)) throw EInOutError(NamedError(failureText, fileName, kNotRegular));
+  if (!S_ISREG(status.st_mode)) {
+    throw EInOutError(NamedError(failureText, fileName, NotRegularFileText(status.st_mode)));
+  }
   if (!Retry(FileCall::SetFlags, [&] { return ::fcntl(fd_, F_SETFL, flags & ~O_TRUNC); })) {
     const int reason = errno;
     throw EInOutError(ErrorText(failureText, reason));
@@ -118,8 +122,7 @@ PosixFile::PosixFile(const FilePath& fileName, int flags, const AnsiString& fail
   if ((flags & O_TRUNC) != 0) Truncate(0);
 }
 
-PosixFile PosixFile::CreateTemporaryBeside(const FilePath& target,
-                                           const AnsiString& failureText) {
+PosixFile PosixFile::CreateTemporaryBeside(const FilePath& target, const AnsiString& failureText) {
   FilePath name = target + ".XXXXXX";
   int fd = -1;
   if (!Retry(FileCall::MakeTemporary, [&] { return fd = ::mkostemp(name.data(), O_CLOEXEC); })) {

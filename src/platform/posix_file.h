@@ -64,6 +64,9 @@ class PosixFile {
 // The system's reason for an errno value, in Russian where the program knows the case.
 AnsiString SystemErrorText(int errorNumber);
 
+// Why a file of this kind (st_mode) is refused where a regular file is needed.
+AnsiString NotRegularFileText(mode_t mode);
+
 // The status of the named entry, following symbolic links; nothing when there is none
 // (ENOENT). Raises EInOutError with `failureText` for any other failure.
 std::optional<struct stat> FileStatus(const FilePath& fileName, const AnsiString& failureText);

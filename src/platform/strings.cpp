@@ -46,8 +46,8 @@ void TStrings::SaveToFile(const FilePath& fileName) const {
   const std::optional<struct stat> former = FileStatus(fileName, Ansi(kSaveFailed));
   // Replacing a pipe or device node by a regular file would silently break whatever uses it.
   if (former && !S_ISREG(former->st_mode)) {
-    throw EInOutError(Ansi(kSaveFailed) + Ansi(" «") + DisplayFileName(fileName) +
-                      Ansi("»: это не обычный файл (папка, канал или устройство)"));
+    throw EInOutError(Ansi(kSaveFailed) + Ansi(" «") + DisplayFileName(fileName) + Ansi("»: ") +
+                      NotRegularFileText(former->st_mode));
   }
   PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
   try {
