@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,8 @@ class FileCommandsTest : public ::testing::Test {
     return lines;
   }
 
-  void SetRecordBoxes(const char* name, const char* department, const char* day,
-                      const char* month, const char* year, const char* position) {
+  void SetRecordBoxes(const char* name, const char* department, const char* day, const char* month,
+                      const char* year, const char* position) {
     Form1->Edit1->SetText(Ansi(name));
     Form1->Edit2->SetText(Ansi(department));
     Form1->Edit3->SetText(Ansi(day));
@@ -169,8 +170,8 @@ TEST_F(FileCommandsTest, AnyFolderAndFileNameWorksAndIsShownWithQuestionMarksFor
 
     const std::string first = Line("Ёжиков Щ.", "3", "1.2.2003", "техник");
     const std::string second = Line("Мюллер Й.", "4.5", "6.7.2008", "инженер");
-    const std::vector<std::string> expected = {"Создали новый файл: " + shown, first, second,
-                                               kHeading, first, second};
+    const std::vector<std::string> expected = {
+        "Создали новый файл: " + shown, first, second, kHeading, first, second};
     EXPECT_EQ(Listing(), expected);
     EXPECT_TRUE(messages_.empty()) << messages_.front().text;
     EXPECT_TRUE(std::filesystem::is_regular_file(dataFile));
@@ -302,16 +303,16 @@ struct WalkedCommand {
   // On failure, the listing keeps at most a prefix of what success lists (a read error part
   // way through "Открыть"); otherwise exactly what was there before.
   bool mayListPart;
-  // The data file as a failure may leave it, besides as it was.
+  // A failed create may have emptied the data file already; any other failure leaves it as it
+  // was (a failed add's record is cut off again).
   bool mayEmptyDataFile;
-  bool mayAddRecord;
-  bool writesResults;
 };
 
 struct WalkFigures {
   long points = 0;     // runs with a fault injected
   long succeeded = 0;  // of those, commands that ended without an error
   long failed = 0;
+  std::set<std::string> calls;  // the kinds of call the faults hit
 };
 
 TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
@@ -320,46 +321,45 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
   const std::vector<EmployeeRecord> former = {MakeRecord("Борисов", 5, 1, 2, 2003, "техник"),
                                               MakeRecord("Алексеева", 2, 1, 2, 2003, "инженер"),
                                               MakeRecord("Васин", 7, 9, 9, 1999, "мастер")};
-  const EmployeeRecord added = MakeRecord("Новиков", 3, 4, 5, 2006, "наладчик");
   const std::string formerImage = FileImage(former);
   const std::string formerResults = "former results\r\n";
   Click("CheckBox1");
   Click("CheckBox2");
 
   const WalkedCommand commands[] = {
-      {"create", [&] { ClickChoosing("Button2", dataFile); }, false, true, false, false},
+      {"create", [&] { ClickChoosing("Button2", dataFile); }, false, true},
       {"add",
        [&] {
          SetRecordBoxes("Новиков", "3", "4", "5", "2006", "наладчик");
          Click("Button1");
        },
-       false, false, true, false},
-      {"open", [&] { ClickChoosing("Button5", dataFile); }, true, false, false, false},
+       false, false},
+      {"open", [&] { ClickChoosing("Button5", dataFile); }, true, false},
       {"selection sort",
        [&] {
          Form1->RadioGroup1->SetItemIndex(0);
          Click("Button6");
        },
-       false, false, false, false},
+       false, false},
       {"quick sort",
        [&] {
          Form1->RadioGroup1->SetItemIndex(1);
          Click("Button6");
        },
-       false, false, false, false},
+       false, false},
       {"linear search",
        [&] {
          SetSearchKey("1", "2", "2003");
          Click("Button8");
        },
-       false, false, false, false},
+       false, false},
       {"binary search",
        [&] {
          SetSearchKey("1", "2", "2003");
          Click("Button9");
        },
-       false, false, false, false},
-      {"save results", [&] { ClickChoosing("Button4", resultsFile); }, false, false, false, true},
+       false, false},
+      {"save results", [&] { ClickChoosing("Button4", resultsFile); }, false, false},
   };
 
   // Every run starts from the same files, the same listing and the same current data file.
@@ -402,6 +402,7 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
         SCOPED_TRACE("at " + FileCallName(*hit));
         WalkFigures& counted = figures[command.what];
         ++counted.points;
+        counted.calls.insert(FileCallName(*hit));
         const bool succeeded = messages_.empty();
         ++(succeeded ? counted.succeeded : counted.failed);
         if (kind.absorbed) {
@@ -423,9 +424,7 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
           } else {
             EXPECT_EQ(listing, before);
           }
-          const bool asAllowed = data == formerImage ||
-                                 (command.mayEmptyDataFile && data.empty()) ||
-                                 (command.mayAddRecord && data == formerImage + FileImage({added}));
+          const bool asAllowed = data == formerImage || (command.mayEmptyDataFile && data.empty());
           EXPECT_TRUE(asAllowed) << "data file of " << data.size() << " bytes";
           EXPECT_EQ(results, formerResults);
         }
@@ -441,8 +440,12 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
     }
   }
   for (const auto& [command, counted] : figures) {
-    std::printf("fault walk: %-15s %3ld faults injected, %3ld commands completed, %3ld failed\n",
-                command.c_str(), counted.points, counted.succeeded, counted.failed);
+    std::string calls;
+    for (const std::string& call : counted.calls) calls += " " + call;
+    std::printf(
+        "fault walk: %-15s %3ld faults injected, %3ld commands completed, %3ld failed; "
+        "calls hit:%s\n",
+        command.c_str(), counted.points, counted.succeeded, counted.failed, calls.c_str());
     RecordProperty(command + " faults", static_cast<int>(counted.points));
   }
   EXPECT_EQ(figures.size(), std::size(commands));
