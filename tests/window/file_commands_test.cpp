@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_file.h"
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
@@ -68,6 +69,7 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    SetAvailableMemorySource({});
     SetDialogSeam({});
     Application->DestroyForms();
     SetDecimalSeparator(savedSeparator_);
@@ -291,6 +293,57 @@ TEST_F(FileCommandsTest, PipeChosenInTheRealOpenDialogIsRefusedWithoutWaiting) {
   EXPECT_EQ(messages_[0].text, kOpenFailed);
   EXPECT_TRUE(Listing().empty());
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// --- memory ---
+
+TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvailableMemory) {
+  const std::vector<EmployeeRecord> records = RandomRecords(100);
+  const std::string dataFile = folder_.WriteFile("staff.dat", FileImage(records));
+  // Room for the records themselves twice over, but not for their lines in the listing.
+  SetAvailableMemorySource([] { return std::optional<std::uint64_t>(2 * 100 * RecordSize); });
+  Click("CheckBox1");
+  Click("CheckBox2");
+  SetSearchKey("1", "2", "2003");
+  struct Command {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Command commands[] = {
+      {"open", [&] { ClickChoosing("Button5", dataFile); }},
+      {"selection sort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(0);
+         Click("Button6");
+       }},
+      {"quick sort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(1);
+         Click("Button6");
+       }},
+      {"linear search", [&] { Click("Button8"); }},
+      {"binary search", [&] { Click("Button9"); }},
+  };
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.what);
+    messages_.clear();
+    command.run();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+    EXPECT_NE(messages_[0].text.find("«" + dataFile + "» слишком велик"), std::string::npos)
+        << messages_[0].text;
+    EXPECT_TRUE(Listing().empty());
+  }
+
+  messages_.clear();
+  SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");
+  Click("Button1");
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(dataFile).size(), 101 * RecordSize);
+
+  SetAvailableMemorySource({});
+  ClickChoosing("Button5", dataFile);
+  EXPECT_EQ(Listing().size(), 1u + 1u + 101u);  // the add's line, the heading, every record
 }
 
 // --- a fault at every I/O call of every command ---
