@@ -15,10 +15,10 @@ namespace {
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
 
-// Peak memory per record of opening a file and listing it, the dearest reading command: 644
-// bytes measured with 1,000,000 records (`/usr/bin/time -v` on the window benchmark of Open,
-// less the same program running nothing). The record itself is only 112; the rest is its line
-// in the listing. The sorts and searches hold the records and list no more lines than that.
+// Peak memory per record of the dearest reading command, rounded up: opening and listing a file
+// and sorting and listing it both peak at 644 bytes a record, a search at 228 (1,000,000 records:
+// `/usr/bin/time -v` on the window benchmark of each, less the same program running nothing).
+// The record itself is 112 bytes; the rest is its line in the listing.
 constexpr std::uint64_t kPeakBytesPerRecord = 650;
 
 std::optional<std::uint64_t> MachineAvailableMemory() {
