@@ -95,9 +95,7 @@ class Form1Test : public ::testing::Test {
     return lines;
   }
 
-  void AnswerFileDialog(std::optional<std::string> fileName) {
-    file_answers_.push_back(fileName);
-  }
+  void AnswerFileDialog(std::optional<std::string> fileName) { file_answers_.push_back(fileName); }
 
   void CreateDataFile(const std::string& fileName) {
     AnswerFileDialog(fileName);
