@@ -205,7 +205,7 @@ TEST_F(DataFileTest, FileThatIsNoRegularFileIsRefusedAtOnceAndLeftAsItWas) {
   close(listening);
 }
 
-TEST_F(DataFileTest, ErrorNamesTheSystemReasonOfTheFailedCallNotALaterOne) {
+TEST_F(DataFileTest, ErrorNamesTheSystemReasonOfTheFailedCall) {
   const std::string fileName = FileWith(FileImage({first_}));
   for (const int reason : {ENOSPC, EIO, EACCES}) {
     SCOPED_TRACE(reason);
