@@ -7,7 +7,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/cp1251.h"
@@ -123,9 +122,13 @@ PosixFile::PosixFile(const FilePath& fileName, int flags, const AnsiString& fail
 }
 
 PosixFile PosixFile::CreateTemporaryBeside(const FilePath& target, const AnsiString& failureText) {
-  FilePath name = target + ".XXXXXX";
+  FilePath name;
   int fd = -1;
-  if (!Retry(FileCall::MakeTemporary, [&] { return fd = ::mkostemp(name.data(), O_CLOEXEC); })) {
+  // mkostemp fills in the template, so each attempt starts from a fresh one.
+  if (!Retry(FileCall::MakeTemporary, [&] {
+        name = target + ".XXXXXX";
+        return fd = ::mkostemp(name.data(), O_CLOEXEC);
+      })) {
     const int reason = errno;
     throw EInOutError(NamedError(failureText, target, SystemErrorText(reason)));
   }
