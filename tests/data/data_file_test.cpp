@@ -368,7 +368,8 @@ TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the adding child ended on its own: " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the adding child ended on its own: " << status;
     int lastReturned = first - 1;
     for (int sequence; read(reports[0], &sequence, sizeof sequence) == sizeof sequence;) {
       lastReturned = sequence;
