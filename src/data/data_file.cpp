@@ -4,67 +4,111 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/exception.h"
+#include "platform/progress.h"
 
 namespace {
 
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
 
-EOutOfMemory TooLargeError(const AnsiString& fileName, std::size_t records) {
-  return EOutOfMemory(Ansi("Файл данных «") + fileName + Ansi("» слишком велик: ") +
-                      std::to_string(records) + Ansi(" записей не поместятся в память"));
-}
+// Peak memory per record of the dearest reading command, rounded up: opening and listing a file
+// and sorting and listing it both peak at 644 bytes a record, a search at 228 (1,000,000 records:
+// `/usr/bin/time -v` on the window benchmark of each, less the same program running nothing).
+// The record itself is 112 bytes; the rest is its line in the listing.
+constexpr std::uint64_t kPeakBytesPerRecord = 650;
 
-// A file larger than the machine's memory cannot be listed or sorted; refusing it up front keeps
-// the program from being killed half way through, which an allocation failure does not always
-// prevent where memory is overcommitted.
-void RequireFitsInMemory(const PosixFile& file) {
-  const off_t length = file.Size();
+std::optional<std::uint64_t> MachineAvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit) {
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  }
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0 &&
-      static_cast<unsigned long long>(length) >
-          static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) {
-    throw TooLargeError(file.FileName(), static_cast<std::size_t>(length / RecordSize));
+  if (pages > 0 && pageSize > 0) {
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+  }
+  return std::nullopt;
+}
+
+std::function<std::optional<std::uint64_t>()>& AvailableMemorySource() {
+  static std::function<std::optional<std::uint64_t>()> source = MachineAvailableMemory;
+  return source;
+}
+
+EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
+  return EOutOfMemory(Ansi("Файл данных «") + DisplayFileName(fileName) +
+                      Ansi("» слишком велик: ") + std::to_string(records) +
+                      Ansi(" записей не поместятся в свободную память"));
+}
+
+// Refusing up front keeps the program from being killed half way through a listing, which an
+// allocation failure does not always prevent where memory is overcommitted. This holds only for
+// the moment of opening: other programs may take the memory while the command runs.
+void RequireFitsInMemory(const PosixFile& file) {
+  const std::uint64_t records = static_cast<std::uint64_t>(file.Size()) / RecordSize;
+  const std::optional<std::uint64_t> available = AvailableMemorySource()();
+  if (available && records > *available / kPeakBytesPerRecord) {
+    throw TooLargeError(file.FileName(), records);
   }
 }
 
-PosixFile OpenDataFile(const AnsiString& fileName, int flags) {
+PosixFile OpenDataFile(const FilePath& fileName, int flags) {
   if (fileName.empty()) {
     throw EInOutError(
         Ansi("Файл данных ещё не выбран: создайте его кнопкой «Создать» или откройте кнопкой "
              "«Открыть»"));
   }
-  PosixFile file(fileName, flags, Ansi("Не удалось открыть файл данных"));
-  file.RequireRegularFile();
-  return file;
+  return PosixFile(fileName, flags, Ansi("Не удалось открыть файл данных"));
 }
+
+// Lets go of the append lock on every way out.
+class AppendLock {
+ public:
+  explicit AppendLock(PosixFile& file) : file_(file) { file_.Lock(); }
+  ~AppendLock() { file_.Unlock(); }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  PosixFile& file_;
+};
 
 }  // namespace
 
+void SetAvailableMemorySource(std::function<std::optional<std::uint64_t>()> source) {
+  AvailableMemorySource() = source ? std::move(source) : MachineAvailableMemory;
+}
+
 DataFile::DataFile(PosixFile file) : file_(std::move(file)) {}
 
-DataFile DataFile::CreateEmpty(const AnsiString& fileName) {
+DataFile DataFile::CreateEmpty(const FilePath& fileName) {
   DataFile created(OpenDataFile(fileName, O_WRONLY | O_CREAT | O_TRUNC));
   created.file_.Sync();
   SyncParentFolder(fileName);
   return created;
 }
 
-DataFile DataFile::OpenForAppend(const AnsiString& fileName) {
+DataFile DataFile::OpenForAppend(const FilePath& fileName) {
   return DataFile(OpenDataFile(fileName, O_WRONLY | O_CREAT));
 }
 
-DataFile DataFile::OpenForReading(const AnsiString& fileName) {
+DataFile DataFile::OpenForReading(const FilePath& fileName) {
   PosixFile file = OpenDataFile(fileName, O_RDONLY);
   RequireFitsInMemory(file);
-  return DataFile(std::move(file));
+  DataFile opened(std::move(file));
+  BeginProgress(Ansi("Чтение файла данных"), opened.RecordCount());
+  return opened;
 }
 
 void DataFile::Append(const EmployeeRecord& record) {
+  AppendLock lock(file_);
   const off_t formerLength = file_.Size();
   const off_t end = formerLength - formerLength % RecordSize;
   try {
@@ -93,6 +137,7 @@ bool DataFile::ReadNext(EmployeeRecord& record) {
   }
   std::memcpy(&record, readBuffer_.data() + readOffset_, RecordSize);
   readOffset_ += RecordSize;
+  ReportProgress(++recordsRead_);
   return true;
 }
 
@@ -100,7 +145,7 @@ std::size_t DataFile::RecordCount() const {
   return static_cast<std::size_t>(file_.Size() / RecordSize);
 }
 
-std::vector<EmployeeRecord> LoadAllRecords(const AnsiString& fileName) {
+std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName) {
   DataFile file = DataFile::OpenForReading(fileName);
   const std::size_t count = file.RecordCount();
   std::vector<EmployeeRecord> records;

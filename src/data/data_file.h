@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "data/employee_record.h"
@@ -14,20 +16,27 @@
 // been chosen yet) and the system's reason. The file is closed when the object goes.
 class DataFile {
  public:
+  // Every opening refuses anything but a regular file (a folder, pipe, socket or device) at
+  // once, without waiting on it and without changing it.
+
   // Creates the file, or cuts an existing one to zero length.
-  static DataFile CreateEmpty(const AnsiString& fileName);
+  static DataFile CreateEmpty(const FilePath& fileName);
   // Opens for appending; a file that does not exist is created.
-  static DataFile OpenForAppend(const AnsiString& fileName);
-  // Opens an existing regular file for reading in sequence. A file larger than the machine's
-  // memory, whose listing could never be shown, raises EOutOfMemory.
-  static DataFile OpenForReading(const AnsiString& fileName);
+  static DataFile OpenForAppend(const FilePath& fileName);
+  // Opens an existing file for reading in sequence and begins the progress stage of reading it.
+  // A file whose listing would need more memory than the machine has available raises
+  // EOutOfMemory.
+  static DataFile OpenForReading(const FilePath& fileName);
 
   // Writes the record right after the last whole record (replacing a torn fragment, which no
   // reader ever shows) and syncs it to disk. If the write or the sync fails, the file is cut
   // back to its former length before the error is raised: no partial record stays behind.
+  // Holds an exclusive lock on the file from taking its length to the sync, so that two
+  // programs adding to one file never write at the same place.
   void Append(const EmployeeRecord& record);
 
-  // Reads the next whole record; false at the end of the file or at a torn fragment.
+  // Reads the next whole record; false at the end of the file or at a torn fragment. Reports
+  // progress in records read.
   bool ReadNext(EmployeeRecord& record);
 
   // The whole records the file holds now.
@@ -40,7 +49,13 @@ class DataFile {
   std::vector<char> readBuffer_;
   std::size_t bufferedBytes_ = 0;
   std::size_t readOffset_ = 0;
+  std::uint64_t recordsRead_ = 0;
 };
 
 // The whole file in file order. A file too large for memory raises EOutOfMemory.
-std::vector<EmployeeRecord> LoadAllRecords(const AnsiString& fileName);
+std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName);
+
+// Test seam: where the memory guard of the readers learns how many bytes are available, in
+// place of the machine's MemAvailable; nothing means unknown. An empty function restores the
+// machine's figure.
+void SetAvailableMemorySource(std::function<std::optional<std::uint64_t>()> source);

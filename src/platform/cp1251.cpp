@@ -167,8 +167,9 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 }
 
 // Decodes the well-formed UTF-8 sequence that starts at `position` (not ASCII) and advances past
-// it. Overlong forms, surrogates, values past U+10FFFF and cut sequences are refused.
-char32_t DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
+// it; nothing, with `position` unmoved, for overlong forms, surrogates, values past U+10FFFF and
+// cut sequences.
+std::optional<char32_t> TryDecodeUtf8Sequence(std::string_view text, std::size_t& position) {
   const auto lead = static_cast<unsigned char>(text[position]);
   std::size_t length;
   char32_t codePoint;
@@ -186,19 +187,23 @@ char32_t DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
     codePoint = lead & 0x07;
     smallest = 0x10000;
   } else {
-    ThrowBadUtf8(position);
+    return std::nullopt;
   }
-  if (text.size() - position < length) ThrowBadUtf8(position);
+  if (text.size() - position < length) return std::nullopt;
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[position + i]);
-    if ((next & 0xC0) != 0x80) ThrowBadUtf8(position);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
-  if (codePoint < smallest || codePoint > 0x10FFFF || IsSurrogate(codePoint)) {
-    ThrowBadUtf8(position);
-  }
+  if (codePoint < smallest || codePoint > 0x10FFFF || IsSurrogate(codePoint)) return std::nullopt;
   position += length;
   return codePoint;
+}
+
+char32_t DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
+  const std::optional<char32_t> codePoint = TryDecodeUtf8Sequence(text, position);
+  if (!codePoint) ThrowBadUtf8(position);
+  return *codePoint;
 }
 
 }  // namespace
@@ -266,6 +271,29 @@ AnsiString Utf8ToCp1251(std::string_view text) {
     const auto byte = Encode(codePoint);
     if (!byte) ThrowCannotStore(codePoint);
     result.push_back(static_cast<char>(*byte));
+  }
+  return result;
+}
+
+AnsiString Utf8ToCp1251Lossy(std::string_view text) {
+  AnsiString result;
+  result.reserve(text.size());
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[position]);
+    if (lead < 0x80) {
+      result.push_back(static_cast<char>(lead));
+      ++position;
+      continue;
+    }
+    const std::optional<char32_t> codePoint = TryDecodeUtf8Sequence(text, position);
+    if (!codePoint) {
+      result.push_back('?');
+      ++position;
+      continue;
+    }
+    const auto byte = Encode(*codePoint);
+    result.push_back(byte ? static_cast<char>(*byte) : '?');
   }
   return result;
 }

@@ -29,3 +29,7 @@ std::string Cp1251ToUtf8(std::string_view text);
 
 // Throws EConvertError naming the first character that Windows-1251 lacks, or on bad UTF-8.
 AnsiString Utf8ToCp1251(std::string_view text);
+
+// For showing text that need not fit Windows-1251, such as a file name: each character that
+// Windows-1251 lacks, and each byte that is not part of well-formed UTF-8, becomes "?".
+AnsiString Utf8ToCp1251Lossy(std::string_view text);

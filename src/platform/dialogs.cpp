@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -56,7 +57,7 @@ void ShowMessage(const AnsiString& text) { ShowMessageBox(DialogSeam::MessageKin
 bool TFileDialog::Execute() {
   FlushPendingLines();
   if (Seam().OnFileDialog) {
-    const std::optional<AnsiString> answer = Seam().OnFileDialog(Title);
+    const std::optional<FilePath> answer = Seam().OnFileDialog(Title);
     if (!answer) return false;
     FileName = *answer;
     return true;
@@ -72,8 +73,8 @@ bool TFileDialog::Execute() {
   }
   dialog.setDefaultSuffix(ToQString(DefaultExt));
   dialog.setNameFilters(NameFilters(Filter));
-  if (!FileName.empty()) dialog.selectFile(ToQString(FileName));
+  if (!FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  FileName = FromQString(dialog.selectedFiles().first());
+  FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   return true;
 }

@@ -2,15 +2,17 @@
 
 #include "platform/ansi_string.h"
 #include "platform/exception.h"
+#include "platform/posix_file.h"
 
 // A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
-// extension (without the point) given to a name typed without one.
+// extension (without the point) given to a name typed without one. FileName is the name as the
+// file system holds it, not Windows-1251.
 class TFileDialog {
  public:
   virtual ~TFileDialog() = default;
 
   AnsiString Title;
-  AnsiString FileName;
+  FilePath FileName;
   AnsiString DefaultExt;
   AnsiString Filter;
 

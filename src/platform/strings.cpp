@@ -1,16 +1,14 @@
 #include "platform/strings.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <optional>
 
-#include "platform/cp1251.h"
 #include "platform/exception.h"
 #include "platform/posix_file.h"
+#include "platform/progress.h"
 
 AnsiString TStrings::Text() const {
   AnsiString text;
@@ -24,15 +22,14 @@ AnsiString TStrings::Text() const {
 
 namespace {
 
-EInOutError SaveError(const AnsiString& fileName, int reason) {
-  return EInOutError(Ansi("Не удалось сохранить файл «") + fileName + Ansi("»: ") +
-                     SystemErrorText(reason));
-}
+// Bytes written between two progress reports of a save.
+constexpr std::size_t kSaveChunk = std::size_t{1} << 20;
+
+const char* const kSaveFailed = "Не удалось сохранить файл";
 
 // A replaced file keeps its permissions; a new one gets the usual ones for the user's umask.
-mode_t ModeForSavedFile(const std::string& systemName) {
-  struct stat status {};
-  if (::stat(systemName.c_str(), &status) == 0) return status.st_mode & 07777;
+mode_t ModeForSavedFile(const std::optional<struct stat>& former) {
+  if (former) return former->st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -41,27 +38,31 @@ mode_t ModeForSavedFile(const std::string& systemName) {
 }  // namespace
 
 // The text goes to a new file beside the target, which replaces the target only once it is
-// whole and synced: a failed save leaves the former file as it was.
-void TStrings::SaveToFile(const AnsiString& fileName) const {
+// whole and synced: a failed or cancelled save leaves the former file as it was. The one
+// descriptor from mkstemp is used up to the rename, so nothing else can slip in under the
+// temporary name.
+void TStrings::SaveToFile(const FilePath& fileName) const {
   const AnsiString text = Text();
-  const std::string systemName = Cp1251ToUtf8(fileName);
-  std::string temporaryName = systemName + ".XXXXXX";
-  const int fd = ::mkstemp(temporaryName.data());
-  if (fd < 0) throw SaveError(fileName, errno);
-  ::close(fd);
-  try {
-    PosixFile file(Utf8ToCp1251(temporaryName), O_WRONLY, Ansi("Не удалось сохранить файл"));
-    file.WriteAt(text.data(), text.size(), 0);
-    file.Sync();
-    file.SetMode(ModeForSavedFile(systemName));
-  } catch (...) {
-    ::unlink(temporaryName.c_str());
-    throw;
+  const std::optional<struct stat> former = FileStatus(fileName, Ansi(kSaveFailed));
+  // Replacing a pipe or device node by a regular file would silently break whatever uses it.
+  if (former && !S_ISREG(former->st_mode)) {
+    throw EInOutError(Ansi(kSaveFailed) + Ansi(" «") + DisplayFileName(fileName) + Ansi("»: ") +
+                      NotRegularFileText(former->st_mode));
   }
-  if (std::rename(temporaryName.c_str(), systemName.c_str()) != 0) {
-    const int reason = errno;
-    ::unlink(temporaryName.c_str());
-    throw SaveError(fileName, reason);
+  PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
+  try {
+    file.SetMode(ModeForSavedFile(former));
+    BeginProgress(Ansi("Сохранение результатов"), text.size());
+    for (std::size_t done = 0; done < text.size(); done += kSaveChunk) {
+      ReportProgress(done);
+      file.WriteAt(text.data() + done, std::min(kSaveChunk, text.size() - done),
+                   static_cast<off_t>(done));
+    }
+    file.Sync();
+    RenameFile(file.FileName(), fileName, Ansi(kSaveFailed));
+  } catch (...) {
+    ::unlink(file.FileName().c_str());
+    throw;
   }
   SyncParentFolder(fileName);
 }

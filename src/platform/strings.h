@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ansi_string.h"
+#include "platform/posix_file.h"
 
 // A list of text lines, as a memo box or a plain list holds them.
 class TStrings {
@@ -18,9 +19,11 @@ class TStrings {
   // Every line followed by CR LF, the last one included; empty for no lines.
   virtual AnsiString Text() const;
 
-  // Writes Text() to the named file, replacing it. Raises EInOutError naming the file and the
-  // system's reason; a file that could not be written whole is not left behind half written.
-  void SaveToFile(const AnsiString& fileName) const;
+  // Writes Text() to the named file, replacing a regular file of that name; a folder, pipe or
+  // device there is refused. Raises EInOutError naming the file and the system's reason, or
+  // EAbort when the user cancels through the progress report: either way the former file stays
+  // as it was and nothing is left half written.
+  void SaveToFile(const FilePath& fileName) const;
 };
 
 // Lines held in memory, with no widget behind them.

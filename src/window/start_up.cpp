@@ -81,7 +81,7 @@ int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
     Application->CreateForm(Form1);
     std::function<void()> openFile;
     if (!files.empty()) {
-      openFile = [fileName = AnsiString(files.front())] { Form1->OpenDataFile(fileName); };
+      openFile = [fileName = FilePath(files.front())] { Form1->OpenDataFile(fileName); };
     }
     loop(openFile);
   } catch (const Exception& error) {

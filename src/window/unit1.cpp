@@ -9,7 +9,7 @@
 #include "processing/sorting.h"
 
 TForm1* Form1 = nullptr;
-AnsiString DataFileName;
+FilePath DataFileName;
 EmployeeRecord CurrentRecord{};
 
 namespace {
@@ -83,7 +83,7 @@ void TForm1::Button2Click() {
     ShowMessage(Ansi("Ошибка создания ФАЙЛА!"));
     return;
   }
-  Memo1->Lines->Add(Ansi("Создали новый файл: ") + DataFileName);
+  Memo1->Lines->Add(Ansi("Создали новый файл: ") + DisplayFileName(DataFileName));
 }
 
 void TForm1::Button3Click() { Memo1->Clear(); }
@@ -100,7 +100,7 @@ void TForm1::Button5Click() {
   OpenDataFile(OpenDialog1->FileName);
 }
 
-void TForm1::OpenDataFile(const AnsiString& fileName) {
+void TForm1::OpenDataFile(const FilePath& fileName) {
   DataFileName = fileName;
   std::optional<DataFile> file;
   try {

@@ -59,7 +59,7 @@ class TForm1 : public TForm {
   void CheckBox2Click();
 
   // Makes the named file the data file and lists it, as "Открыть" does with the chosen name.
-  void OpenDataFile(const AnsiString& fileName);
+  void OpenDataFile(const FilePath& fileName);
 
  private:
   TOpenDialog openDialog_;
@@ -88,5 +88,5 @@ std::span<const ControlRow> Form1Controls();
 
 // Program-wide state: it exists before the window and outlives it.
 extern TForm1* Form1;
-extern AnsiString DataFileName;
+extern FilePath DataFileName;
 extern EmployeeRecord CurrentRecord;

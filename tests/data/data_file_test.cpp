@@ -1,17 +1,31 @@
 #include "data/data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/progress.h"
+#include "support/fault_injection.h"
 #include "support/file_size_limit.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -140,10 +154,151 @@ TEST_F(DataFileTest, FilesThatCannotBeOpenedRaiseClearErrors) {
 }
 
 TEST_F(DataFileTest, UnreadableFileIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string fileName = FileWith(FileImage({first_}));
-  chmod(fileName.c_str(), 0);
-  EXPECT_THROW(LoadAllRecords(fileName), EInOutError);
+  FaultAtCall denied(1, {EACCES, false});
+  try {
+    LoadAllRecords(fileName);
+    ADD_FAILURE() << "an unreadable file was read";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(error.Message().find(Ansi("нет прав доступа")), std::string::npos) << error.what();
+    EXPECT_NE(error.Message().find(fileName), std::string::npos);
+  }
+  EXPECT_EQ(denied.Hit(), FileCall::Open);
+}
+
+TEST_F(DataFileTest, FileThatIsNoRegularFileIsRefusedAtOnceAndLeftAsItWas) {
+  const std::string fifo = folder_.File("pipe.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketName = folder_.File("socket.dat");
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketName.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string folder = folder_.File("folder.dat");
+  std::filesystem::create_directory(folder);
+
+  struct Case {
+    std::string fileName;
+    std::filesystem::file_type kind;
+  };
+  const Case cases[] = {
+      {fifo, std::filesystem::file_type::fifo},
+      {socketName, std::filesystem::file_type::socket},
+      {"/dev/null", std::filesystem::file_type::character},
+      {folder, std::filesystem::file_type::directory},
+  };
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> commands = {
+      {"create", [](const std::string& name) { DataFile::CreateEmpty(name); }},
+      {"append", [this](const std::string& name) { DataFile::OpenForAppend(name).Append(first_); }},
+      {"read", [](const std::string& name) { DataFile::OpenForReading(name); }},
+      {"load", [](const std::string& name) { LoadAllRecords(name); }},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [command, run] : commands) {
+      SCOPED_TRACE(c.fileName + " " + command);
+      Watchdog limit(10);
+      EXPECT_THROW(run(c.fileName), EInOutError);
+      EXPECT_EQ(std::filesystem::status(c.fileName).type(), c.kind);
+    }
+  }
+  close(listening);
+}
+
+TEST_F(DataFileTest, ErrorNamesTheSystemReasonOfTheFailedCall) {
+  const std::string fileName = FileWith(FileImage({first_}));
+  for (const int reason : {ENOSPC, EIO, EACCES}) {
+    SCOPED_TRACE(reason);
+    DataFile file = DataFile::OpenForAppend(fileName);
+    FaultAtCall fault(3, {reason, false});  // lock, fstat, then the write
+    try {
+      file.Append(second_);
+      ADD_FAILURE() << "the failed write was reported as done";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(fault.Hit(), FileCall::Write);
+      EXPECT_NE(error.Message().find(SystemErrorText(reason)), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
+}
+
+TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
+  struct Case {
+    std::uint64_t available;
+    bool refused;
+  };
+  std::vector<EmployeeRecord> records(1000, first_);
+  const std::string fileName = FileWith(FileImage(records));
+  // Listing 1,000 records takes several times the 112 kB the records themselves fill.
+  const Case cases[] = {
+      {std::uint64_t{1} << 30, false},
+      {1000 * 1000, false},
+      {1000 * 112, true},
+      {1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.available);
+    SetAvailableMemorySource([&] { return std::optional(c.available); });
+    for (const auto& read : std::vector<std::function<void()>>{
+             [&] { LoadAllRecords(fileName); },
+             [&] { DataFile::OpenForReading(fileName); },
+         }) {
+      try {
+        read();
+        EXPECT_FALSE(c.refused) << "accepted";
+      } catch (const EOutOfMemory& refused) {
+        EXPECT_TRUE(c.refused) << refused.what();
+        EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+        EXPECT_NE(refused.Message().find(fileName), std::string::npos);
+      }
+    }
+    // The guard is for reading: adding to a file never needs it in memory.
+    EXPECT_NO_THROW(DataFile::OpenForAppend(fileName));
+  }
+  SetAvailableMemorySource({});
+}
+
+// Tells the test what the reader reported; can stop the reading as a user's cancel would.
+class RecordingSink : public ProgressSink {
+ public:
+  explicit RecordingSink(bool cancel) : cancel_(cancel) {}
+  void Begin(const AnsiString& what, std::uint64_t total) override {
+    stages.emplace_back(what, total);
+    // The first report after the stage begins reaches the sink only once some time has passed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  void Update(std::uint64_t done) override {
+    updates.push_back(done);
+    if (cancel_) throw EAbort();
+  }
+
+  std::vector<std::pair<AnsiString, std::uint64_t>> stages;
+  std::vector<std::uint64_t> updates;
+
+ private:
+  bool cancel_;
+};
+
+TEST_F(DataFileTest, ReadingReportsRecordsReadAndStopsWhenCancelled) {
+  const std::vector<EmployeeRecord> records = RandomRecords(2000);
+  const std::string fileName = FileWith(FileImage(records) + "torn");
+  {
+    RecordingSink sink(false);
+    ProgressScope scope(sink);
+    EXPECT_EQ(LoadAllRecords(fileName).size(), records.size());
+    ASSERT_EQ(sink.stages.size(), 1u);
+    EXPECT_EQ(sink.stages[0].first, Ansi("Чтение файла данных"));
+    EXPECT_EQ(sink.stages[0].second, records.size());
+    ASSERT_FALSE(sink.updates.empty());
+    EXPECT_TRUE(std::is_sorted(sink.updates.begin(), sink.updates.end()));
+    EXPECT_LE(sink.updates.back(), records.size());
+  }
+  {
+    RecordingSink sink(true);
+    ProgressScope scope(sink);
+    EXPECT_THROW(LoadAllRecords(fileName), EAbort);
+    EXPECT_EQ(sink.updates.size(), 1u);
+  }
 }
 
 TEST_F(DataFileTest, FileLargerThanMemoryIsRefusedByBothReaders) {
@@ -163,6 +318,120 @@ TEST_F(DataFileTest, FileLargerThanMemoryIsRefusedByBothReaders) {
       EXPECT_NE(refused.Message().find(fileName), std::string::npos);
     }
   }
+}
+
+// A record that carries who wrote it and its place in that writer's sequence.
+EmployeeRecord NumberedRecord(int writer, int sequence) {
+  EmployeeRecord record = MakeRecord("Номер", writer, 1, 1, sequence, "проверка");
+  std::snprintf(record.FullName, sizeof record.FullName, "writer %d record %d", writer, sequence);
+  return record;
+}
+
+// Runs `body` in a child process that ends with it; returns the child's id.
+template <class Body>
+pid_t Spawn(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  return child;
+}
+
+// Adds in a child that is killed at a random moment, again and again. The readers' rule holds
+// after each kill: length / 112 whole records, each the next in sequence, at most a torn tail
+// shorter than a record (which every reader ignores and the next add replaces), and every add
+// the child saw return is among them.
+TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
+  const std::string fileName = folder_.File("killed.dat");
+  std::mt19937 random(1977);
+  std::uniform_int_distribution<int> lifetime(0, 15000);
+  constexpr int kRuns = 200;
+  std::size_t tornTails = 0;
+  std::size_t confirmed = 0;
+  std::vector<EmployeeRecord> records;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    const int first = static_cast<int>(records.size());
+    const pid_t child = Spawn([&] {
+      close(reports[0]);
+      DataFile file = DataFile::OpenForAppend(fileName);
+      for (int sequence = first;; ++sequence) {
+        file.Append(NumberedRecord(0, sequence));
+        if (write(reports[1], &sequence, sizeof sequence) != sizeof sequence) _exit(1);
+      }
+    });
+    close(reports[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(lifetime(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the adding child ended on its own: " << status;
+    int lastReturned = first - 1;
+    for (int sequence; read(reports[0], &sequence, sizeof sequence) == sizeof sequence;) {
+      lastReturned = sequence;
+    }
+    close(reports[0]);
+
+    const std::string image = ReadBytes(fileName);
+    if (image.size() % RecordSize != 0) ++tornTails;
+    records = LoadAllRecords(fileName);
+    ASSERT_GT(static_cast<int>(records.size()), lastReturned) << "a returned add was lost";
+    ASSERT_GE(static_cast<int>(records.size()), first);
+    for (std::size_t i = first; i < records.size(); ++i) {
+      ASSERT_TRUE(SameBytes(records[i], NumberedRecord(0, static_cast<int>(i)))) << i;
+    }
+    confirmed += static_cast<std::size_t>(lastReturned + 1 - first);
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_TRUE(SameBytes(records[i], NumberedRecord(0, static_cast<int>(i)))) << i;
+  }
+  std::printf(
+      "crash runs: %d, whole records checked: %zu, adds confirmed before a kill: %zu, "
+      "torn tails seen: %zu, returned adds lost: 0\n",
+      kRuns, records.size(), confirmed, tornTails);
+  RecordProperty("runs", kRuns);
+  RecordProperty("records", static_cast<int>(records.size()));
+}
+
+TEST_F(DataFileTest, TwoProcessesAddingToOneFileLoseNoRecord) {
+  const std::string fileName = folder_.File("shared.dat");
+  DataFile::CreateEmpty(fileName);
+  constexpr int kAddsEach = 3000;
+  std::vector<pid_t> writers;
+  for (int writer = 1; writer <= 2; ++writer) {
+    writers.push_back(Spawn([&, writer] {
+      // Each add opens the file anew, as the window's add command does.
+      for (int sequence = 0; sequence < kAddsEach; ++sequence) {
+        DataFile::OpenForAppend(fileName).Append(NumberedRecord(writer, sequence));
+      }
+    }));
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  ASSERT_EQ(ReadBytes(fileName).size(), 2u * kAddsEach * RecordSize);
+  int next[3] = {0, 0, 0};
+  std::size_t interleavings = 0;
+  int previousWriter = 0;
+  for (const EmployeeRecord& record : LoadAllRecords(fileName)) {
+    const int writer = static_cast<int>(record.Department);
+    ASSERT_TRUE(writer == 1 || writer == 2);
+    ASSERT_TRUE(SameBytes(record, NumberedRecord(writer, next[writer]))) << writer;
+    ++next[writer];
+    if (writer != previousWriter) ++interleavings;
+    previousWriter = writer;
+  }
+  EXPECT_EQ(next[1], kAddsEach);
+  EXPECT_EQ(next[2], kAddsEach);
+  std::printf("two writers: %d records each, all %d whole and in order, writer changed %zu times\n",
+              kAddsEach, 2 * kAddsEach, interleavings);
 }
 
 }  // namespace

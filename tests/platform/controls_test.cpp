@@ -265,7 +265,7 @@ class SaveToFileTest : public ControlsTest {
     form_->Memo->Lines->Add("");
     form_->Memo->Lines->Add("end");
   }
-  AnsiString Target(const char* utf8Name) const { return Ansi(folder_.File(utf8Name)); }
+  FilePath Target(const char* utf8Name) const { return folder_.File(utf8Name); }
 
   static constexpr const char* kExpected =
       "\xC8\xE2\xE0\xED\xEE\xE2 \xB9"
@@ -301,7 +301,7 @@ TEST_F(SaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
       form_->Memo->Lines->SaveToFile(Target(c.name));
       ADD_FAILURE() << "no EInOutError";
     } catch (const EInOutError& error) {
-      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + Target(c.name) +
+      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + Ansi(Target(c.name)) +
                                      Ansi("»: ") + Ansi(c.reason));
     }
   }
@@ -449,14 +449,14 @@ TEST_F(ControlsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerNam
   });
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(title, FromUtf8("Создать новый файл"));
-  EXPECT_EQ(dialog.FileName, Ansi(folder.File("штат.dat")));
+  EXPECT_EQ(dialog.FileName, folder.File("штат.dat"));
 
   WhenModalIsUp(&guard, [](QWidget* modal) {
     EXPECT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
     modal->close();
   });
   EXPECT_FALSE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName, Ansi(folder.File("штат.dat")));
+  EXPECT_EQ(dialog.FileName, folder.File("штат.dat"));
 }
 
 }  // namespace

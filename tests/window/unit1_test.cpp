@@ -95,10 +95,7 @@ class Form1Test : public ::testing::Test {
     return lines;
   }
 
-  void AnswerFileDialog(std::optional<std::string> fileName) {
-    file_answers_.push_back(fileName ? std::optional<AnsiString>(Utf8ToCp1251(*fileName))
-                                     : std::nullopt);
-  }
+  void AnswerFileDialog(std::optional<std::string> fileName) { file_answers_.push_back(fileName); }
 
   void CreateDataFile(const std::string& fileName) {
     AnswerFileDialog(fileName);
@@ -518,7 +515,7 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
 
   ASSERT_TRUE(answered);
   const std::string expected = folder_.File("сотрудники.dat");
-  EXPECT_EQ(DataFileName, Utf8ToCp1251(expected));
+  EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
   EXPECT_EQ(Listing(), std::vector<std::string>{"Создали новый файл: " + expected});
 }

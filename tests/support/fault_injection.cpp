@@ -1,0 +1,60 @@
+#include "support/fault_injection.h"
+
+FaultAtCall::FaultAtCall(long n, InjectedFault fault) : n_(n), fault_(fault) {
+  SetFileCallHook(this);
+}
+
+FaultAtCall::~FaultAtCall() { SetFileCallHook(nullptr); }
+
+std::optional<InjectedFault> FaultAtCall::Before(FileCall call) {
+  const bool movesData = call == FileCall::Read || call == FileCall::Write;
+  // A short transfer counts only the calls it can shorten, so that every one of them is walked.
+  if (fault_.errorNumber == 0 && !movesData) return std::nullopt;
+  if (++seen_ != n_) return std::nullopt;
+  hit_ = call;
+  return fault_;
+}
+
+FailEveryCall::FailEveryCall(FileCall call, int errorNumber)
+    : call_(call), errorNumber_(errorNumber) {
+  SetFileCallHook(this);
+}
+
+FailEveryCall::~FailEveryCall() { SetFileCallHook(nullptr); }
+
+std::optional<InjectedFault> FailEveryCall::Before(FileCall call) {
+  if (call != call_) return std::nullopt;
+  return InjectedFault{errorNumber_, false};
+}
+
+std::string FileCallName(FileCall call) {
+  switch (call) {
+    case FileCall::Open:
+      return "open";
+    case FileCall::Stat:
+      return "stat";
+    case FileCall::SetFlags:
+      return "fcntl(F_SETFL)";
+    case FileCall::Lock:
+      return "fcntl(F_OFD_SETLKW)";
+    case FileCall::Read:
+      return "read";
+    case FileCall::Write:
+      return "pwrite";
+    case FileCall::Truncate:
+      return "ftruncate";
+    case FileCall::SetMode:
+      return "fchmod";
+    case FileCall::Sync:
+      return "fdatasync";
+    case FileCall::MakeTemporary:
+      return "mkstemp";
+    case FileCall::Rename:
+      return "rename";
+    case FileCall::OpenFolder:
+      return "open(folder)";
+    case FileCall::SyncFolder:
+      return "fsync(folder)";
+  }
+  return "?";
+}

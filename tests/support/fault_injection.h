@@ -1,0 +1,64 @@
+#pragma once
+
+#include <errno.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/posix_file.h"
+
+// One kind of fault a test makes the file layer meet.
+struct FaultKind {
+  const char* name;
+  InjectedFault fault;
+  // Whether a command must still complete untouched despite it (the layer retries or loops).
+  bool absorbed;
+};
+
+// The faults every command is walked through: hard errors, an interrupted call, a short
+// transfer.
+inline constexpr FaultKind kFaultKinds[] = {
+    {"EIO", {EIO, false}, false},        {"ENOSPC", {ENOSPC, false}, false},
+    {"EACCES", {EACCES, false}, false},  {"EINTR", {EINTR, false}, true},
+    {"short transfer", {0, true}, true},
+};
+
+// Installs itself while it lives and injects `fault` into the Nth call of the file layer
+// (counting from 1), once. A short transfer applies to the Nth read or write, since no other
+// call moves data.
+class FaultAtCall : public FileCallHook {
+ public:
+  FaultAtCall(long n, InjectedFault fault);
+  ~FaultAtCall() override;
+  FaultAtCall(const FaultAtCall&) = delete;
+  FaultAtCall& operator=(const FaultAtCall&) = delete;
+
+  std::optional<InjectedFault> Before(FileCall call) override;
+
+  // Whether the Nth call came, and which it was.
+  bool Reached() const { return hit_.has_value(); }
+  std::optional<FileCall> Hit() const { return hit_; }
+
+ private:
+  long n_;
+  InjectedFault fault_;
+  long seen_ = 0;
+  std::optional<FileCall> hit_;
+};
+
+// Makes every call of one kind fail with `errorNumber` while it lives.
+class FailEveryCall : public FileCallHook {
+ public:
+  FailEveryCall(FileCall call, int errorNumber);
+  ~FailEveryCall() override;
+  FailEveryCall(const FailEveryCall&) = delete;
+  FailEveryCall& operator=(const FailEveryCall&) = delete;
+
+  std::optional<InjectedFault> Before(FileCall call) override;
+
+ private:
+  FileCall call_;
+  int errorNumber_;
+};
+
+std::string FileCallName(FileCall call);

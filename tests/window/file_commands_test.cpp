@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/data_file.h"
+#include "platform/cp1251.h"
+#include "platform/dialog_seam.h"
+#include "platform/float_conversion.h"
+#include "support/fault_injection.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
+#include "support/watchdog.h"
+#include "window/unit1.h"
+
+namespace {
+
+using MessageKind = DialogSeam::MessageKind;
+
+struct ShownMessage {
+  MessageKind kind;
+  std::string text;  // UTF-8
+};
+
+const char* const kCreateFailed = "Ошибка создания ФАЙЛА!";
+const char* const kOpenFailed = "Ошибка открытия ФАЙЛА!";
+
+// The real window, offscreen, with its message boxes and file dialogs answered by the test.
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSeparator_ = DecimalSeparator();
+    SetDecimalSeparator('.');
+    DataFileName.clear();
+    SetDialogSeam({.OnMessage =
+                       [this](MessageKind kind, const AnsiString& text) {
+                         messages_.push_back({kind, Cp1251ToUtf8(text)});
+                       },
+                   .OnFileDialog = [this](const AnsiString&) -> std::optional<FilePath> {
+                     if (answers_.empty()) return std::nullopt;
+                     const FilePath answer = answers_.front();
+                     answers_.pop_front();
+                     return answer;
+                   }});
+    Application->DestroyForms();
+    Application->CreateForm(Form1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "Form1") window_ = widget;
+    }
+    ASSERT_NE(window_, nullptr);
+    window_->show();
+  }
+
+  void TearDown() override {
+    SetAvailableMemorySource({});
+    SetDialogSeam({});
+    Application->DestroyForms();
+    SetDecimalSeparator(savedSeparator_);
+  }
+
+  void Click(const char* name) {
+    auto* button = window_->findChild<QAbstractButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // Runs a command whose file dialog is answered with `fileName`.
+  void ClickChoosing(const char* button, const FilePath& fileName) {
+    answers_.push_back(fileName);
+    Click(button);
+  }
+
+  std::vector<std::string> Listing() const {
+    const QString text = window_->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    std::vector<std::string> lines;
+    if (text.isEmpty()) return lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+    return lines;
+  }
+
+  void SetRecordBoxes(const char* name, const char* department, const char* day, const char* month,
+                      const char* year, const char* position) {
+    Form1->Edit1->SetText(Ansi(name));
+    Form1->Edit2->SetText(Ansi(department));
+    Form1->Edit3->SetText(Ansi(day));
+    Form1->Edit6->SetText(Ansi(month));
+    Form1->Edit7->SetText(Ansi(year));
+    Form1->Edit4->SetText(Ansi(position));
+  }
+
+  void SetSearchKey(const char* day, const char* month, const char* year) {
+    Form1->Edit5->SetText(day);
+    Form1->Edit8->SetText(month);
+    Form1->Edit9->SetText(year);
+  }
+
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  QWidget* window_ = nullptr;
+  TempFolder folder_;
+  std::vector<ShownMessage> messages_;
+  std::deque<FilePath> answers_;
+  char savedSeparator_ = '.';
+};
+
+const std::string kHeading = "--------- Все сведения ---------";
+
+std::string Line(const char* name, const char* department, const char* date, const char* position) {
+  return std::string(name) + "  № отдела:" + department + "  Дата начала работы " + date +
+         " Должность " + position;
+}
+
+// --- names of any characters ---
+
+TEST_F(FileCommandsTest, AnyFolderAndFileNameWorksAndIsShownWithQuestionMarksForWhatCannotBe) {
+  struct Case {
+    const char* folder;
+    const char* file;
+    const char* results;
+    const char* shownFolderAndFile;  // as the listing shows "<folder>/<file>"
+  };
+  const Case cases[] = {
+      {"plain", "staff.dat", "results.txt", "plain/staff.dat"},
+      {"Отдел кадров", "сотрудники.dat", "итоги.txt", "Отдел кадров/сотрудники.dat"},
+      {"Café", "Müller.dat", "Ergebnis für Müller.txt", "Caf?/M?ller.dat"},
+      {"архив 📁", "данные 😀.dat", "итоги 📄.txt", "архив ?/данные ?.dat"},
+      {"with  two spaces ", " leading space.dat", "r e s.txt",
+       "with  two spaces / leading space.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shownFolderAndFile);
+    const std::filesystem::path folder = folder_.Path() / c.folder;
+    std::filesystem::create_directory(folder);
+    const std::string dataFile = (folder / c.file).string();
+    const std::string resultsFile = (folder / c.results).string();
+    const std::string shown = folder_.Path().string() + "/" + c.shownFolderAndFile;
+    Click("Button3");
+    messages_.clear();
+
+    ClickChoosing("Button2", dataFile);
+    EXPECT_EQ(DataFileName, dataFile);
+    SetRecordBoxes("Ёжиков Щ.", "3", "1", "2", "2003", "техник");
+    Click("Button1");
+    SetRecordBoxes("Мюллер Й.", "4.5", "6", "7", "2008", "инженер");
+    Click("Button1");
+    ClickChoosing("Button5", dataFile);
+    ClickChoosing("Button4", resultsFile);
+
+    const std::string first = Line("Ёжиков Щ.", "3", "1.2.2003", "техник");
+    const std::string second = Line("Мюллер Й.", "4.5", "6.7.2008", "инженер");
+    const std::vector<std::string> expected = {
+        "Создали новый файл: " + shown, first, second, kHeading, first, second};
+    EXPECT_EQ(Listing(), expected);
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dataFile));
+    EXPECT_EQ(ReadBytes(dataFile),
+              FileImage({MakeRecord("Ёжиков Щ.", 3, 1, 2, 2003, "техник"),
+                         MakeRecord("Мюллер Й.", 4.5, 6, 7, 2008, "инженер")}));
+    std::string text;
+    for (const std::string& line : expected) text += Utf8ToCp1251(line) + "\r\n";
+    EXPECT_EQ(ReadBytes(resultsFile), text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+  }
+}
+
+// --- pipes and devices in the data file's or the results' place ---
+
+TEST_F(FileCommandsTest, PipeOrDeviceIsRefusedByEveryCommandWithoutWaiting) {
+  const std::string fifo = folder_.File("канал.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Click("CheckBox1");
+  Click("CheckBox2");
+  SetSearchKey("1", "2", "2003");
+  SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");
+
+  struct Command {
+    const char* what;
+    std::function<void(const std::string&)> run;
+    const char* fixedMessage;  // or nothing: an error naming the file
+  };
+  const Command commands[] = {
+      {"create", [this](const std::string& name) { ClickChoosing("Button2", name); },
+       kCreateFailed},
+      {"open", [this](const std::string& name) { ClickChoosing("Button5", name); }, kOpenFailed},
+      {"add", [this](const std::string&) { Click("Button1"); }, nullptr},
+      {"selection sort",
+       [this](const std::string&) {
+         Form1->RadioGroup1->SetItemIndex(0);
+         Click("Button6");
+       },
+       nullptr},
+      {"quick sort",
+       [this](const std::string&) {
+         Form1->RadioGroup1->SetItemIndex(1);
+         Click("Button6");
+       },
+       nullptr},
+      {"linear search", [this](const std::string&) { Click("Button8"); }, nullptr},
+      {"binary search", [this](const std::string&) { Click("Button9"); }, nullptr},
+      {"save results", [this](const std::string& name) { ClickChoosing("Button4", name); },
+       nullptr},
+  };
+  struct Target {
+    std::string fileName;
+    std::filesystem::file_type kind;
+  };
+  for (const Target& target : {Target{fifo, std::filesystem::file_type::fifo},
+                               Target{"/dev/null", std::filesystem::file_type::character}}) {
+    for (const Command& command : commands) {
+      SCOPED_TRACE(target.fileName + ": " + command.what);
+      Form1->Memo1->Lines->Add("earlier");
+      messages_.clear();
+      // As if the file had been put in the data file's place since the last command.
+      DataFileName = target.fileName;
+      {
+        Watchdog limit(10);
+        command.run(target.fileName);
+      }
+      ASSERT_EQ(messages_.size(), 1u);
+      if (command.fixedMessage != nullptr) {
+        EXPECT_EQ(messages_[0].kind, MessageKind::Message);
+        EXPECT_EQ(messages_[0].text, command.fixedMessage);
+      } else {
+        EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+        EXPECT_NE(messages_[0].text.find("«" + target.fileName + "»"), std::string::npos)
+            << messages_[0].text;
+      }
+      EXPECT_EQ(Listing(), std::vector<std::string>{"earlier"});
+      EXPECT_EQ(std::filesystem::status(target.fileName).type(), target.kind);
+      Click("Button3");
+    }
+  }
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"канал.dat"});
+}
+
+TEST_F(FileCommandsTest, PipeChosenInTheRealOpenDialogIsRefusedWithoutWaiting) {
+  const std::string fifo = folder_.File("pipe.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  SetDialogSeam({.OnMessage =
+                     [this](MessageKind kind, const AnsiString& text) {
+                       messages_.push_back({kind, Cp1251ToUtf8(text)});
+                     },
+                 .OnFileDialog = nullptr});
+  Form1->OpenDialog1->FileName = folder_.File("placeholder.dat");
+
+  int tries = 0;
+  bool typed = false;
+  std::function<void()> answer = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* name = dialog != nullptr ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (name == nullptr) {
+      // The dialog may take a few turns of the event loop to come up; after that, give up and
+      // let the watchdog end the test rather than wait for ever.
+      if (++tries < 200) QTimer::singleShot(10, answer);
+      return;
+    }
+    name->setText(QString::fromStdString(fifo));
+    typed = true;
+    QTest::keyClick(name, Qt::Key_Return);
+  };
+  {
+    Watchdog limit(30);
+    QTimer::singleShot(0, answer);
+    Click("Button5");
+  }
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(DataFileName, fifo);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, kOpenFailed);
+  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// --- memory ---
+
+TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvailableMemory) {
+  const std::vector<EmployeeRecord> records = RandomRecords(100);
+  const std::string dataFile = folder_.WriteFile("staff.dat", FileImage(records));
+  // Room for the records themselves twice over, but not for their lines in the listing.
+  SetAvailableMemorySource([] { return std::optional<std::uint64_t>(2 * 100 * RecordSize); });
+  Click("CheckBox1");
+  Click("CheckBox2");
+  SetSearchKey("1", "2", "2003");
+  struct Command {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Command commands[] = {
+      {"open", [&] { ClickChoosing("Button5", dataFile); }},
+      {"selection sort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(0);
+         Click("Button6");
+       }},
+      {"quick sort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(1);
+         Click("Button6");
+       }},
+      {"linear search", [&] { Click("Button8"); }},
+      {"binary search", [&] { Click("Button9"); }},
+  };
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.what);
+    messages_.clear();
+    command.run();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+    EXPECT_NE(messages_[0].text.find("«" + dataFile + "» слишком велик"), std::string::npos)
+        << messages_[0].text;
+    EXPECT_TRUE(Listing().empty());
+  }
+
+  messages_.clear();
+  SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");
+  Click("Button1");
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(dataFile).size(), 101 * RecordSize);
+
+  SetAvailableMemorySource({});
+  ClickChoosing("Button5", dataFile);
+  EXPECT_EQ(Listing().size(), 1u + 1u + 101u);  // the add's line, the heading, every record
+}
+
+// --- a fault at every I/O call of every command ---
+
+// A command as the fault walk drives it: what it must show when nothing fails, and how much of
+// that a failure may leave behind.
+struct WalkedCommand {
+  const char* what;
+  std::function<void()> run;
+  // On failure, the listing keeps at most a prefix of what success lists (a read error part
+  // way through "Открыть"); otherwise exactly what was there before.
+  bool mayListPart;
+  // A failed create may have emptied the data file already; any other failure leaves it as it
+  // was (a failed add's record is cut off again).
+  bool mayEmptyDataFile;
+};
+
+struct WalkFigures {
+  long points = 0;     // runs with a fault injected
+  long succeeded = 0;  // of those, commands that ended without an error
+  long failed = 0;
+  std::set<std::string> calls;  // the kinds of call the faults hit
+};
+
+TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
+  const std::string dataFile = folder_.File("staff.dat");
+  const std::string resultsFile = folder_.File("results.txt");
+  const std::vector<EmployeeRecord> former = {MakeRecord("Борисов", 5, 1, 2, 2003, "техник"),
+                                              MakeRecord("Алексеева", 2, 1, 2, 2003, "инженер"),
+                                              MakeRecord("Васин", 7, 9, 9, 1999, "мастер")};
+  const std::string formerImage = FileImage(former);
+  const std::string formerResults = "former results\r\n";
+  Click("CheckBox1");
+  Click("CheckBox2");
+
+  const WalkedCommand commands[] = {
+      {"create", [&] { ClickChoosing("Button2", dataFile); }, false, true},
+      {"add",
+       [&] {
+         SetRecordBoxes("Новиков", "3", "4", "5", "2006", "наладчик");
+         Click("Button1");
+       },
+       false, false},
+      {"open", [&] { ClickChoosing("Button5", dataFile); }, true, false},
+      {"selection sort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(0);
+         Click("Button6");
+       },
+       false, false},
+      {"quick sort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(1);
+         Click("Button6");
+       },
+       false, false},
+      {"linear search",
+       [&] {
+         SetSearchKey("1", "2", "2003");
+         Click("Button8");
+       },
+       false, false},
+      {"binary search",
+       [&] {
+         SetSearchKey("1", "2", "2003");
+         Click("Button9");
+       },
+       false, false},
+      {"save results", [&] { ClickChoosing("Button4", resultsFile); }, false, false},
+  };
+
+  // Every run starts from the same files, the same listing and the same current data file.
+  const auto reset = [&] {
+    WriteBytes(dataFile, formerImage);
+    WriteBytes(resultsFile, formerResults);
+    Click("Button3");
+    Form1->Memo1->Lines->Add("earlier");
+    DataFileName = dataFile;
+    messages_.clear();
+  };
+
+  std::map<std::string, WalkFigures> figures;
+  for (const WalkedCommand& command : commands) {
+    SCOPED_TRACE(command.what);
+    reset();
+    command.run();
+    ASSERT_TRUE(messages_.empty()) << messages_.front().text;
+    const std::vector<std::string> untouched = Listing();
+    const std::string untouchedData = ReadBytes(dataFile);
+    const std::string untouchedResults = ReadBytes(resultsFile);
+    const std::vector<std::string> before = {"earlier"};
+
+    for (const FaultKind& kind : kFaultKinds) {
+      for (long n = 1;; ++n) {
+        SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(n));
+        reset();
+        std::optional<FileCall> hit;
+        {
+          FaultAtCall fault(n, kind.fault);
+          command.run();
+          hit = fault.Hit();
+        }
+        if (!hit) {
+          // The walk is past the command's last call: this run met no fault at all.
+          EXPECT_TRUE(messages_.empty());
+          EXPECT_EQ(Listing(), untouched);
+          break;
+        }
+        SCOPED_TRACE("at " + FileCallName(*hit));
+        WalkFigures& counted = figures[command.what];
+        ++counted.points;
+        counted.calls.insert(FileCallName(*hit));
+        const bool succeeded = messages_.empty();
+        ++(succeeded ? counted.succeeded : counted.failed);
+        if (kind.absorbed) {
+          EXPECT_TRUE(succeeded) << messages_.front().text;
+        }
+
+        const std::vector<std::string> listing = Listing();
+        const std::string data = ReadBytes(dataFile);
+        const std::string results = ReadBytes(resultsFile);
+        if (succeeded) {
+          EXPECT_EQ(listing, untouched);
+          EXPECT_EQ(data, untouchedData);
+          EXPECT_EQ(results, untouchedResults);
+        } else {
+          ASSERT_EQ(messages_.size(), 1u);
+          if (command.mayListPart) {
+            ASSERT_LE(listing.size(), untouched.size());
+            EXPECT_TRUE(std::equal(listing.begin(), listing.end(), untouched.begin()));
+          } else {
+            EXPECT_EQ(listing, before);
+          }
+          const bool asAllowed = data == formerImage || (command.mayEmptyDataFile && data.empty());
+          EXPECT_TRUE(asAllowed) << "data file of " << data.size() << " bytes";
+          EXPECT_EQ(results, formerResults);
+        }
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"results.txt", "staff.dat"}));
+
+        // The program takes the next command.
+        messages_.clear();
+        Click("Button3");
+        ClickChoosing("Button5", dataFile);
+        EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+        EXPECT_EQ(Listing().size(), 1 + data.size() / RecordSize);
+      }
+    }
+  }
+  for (const auto& [command, counted] : figures) {
+    std::string calls;
+    for (const std::string& call : counted.calls) calls += " " + call;
+    std::printf(
+        "fault walk: %-15s %3ld faults injected, %3ld commands completed, %3ld failed; "
+        "calls hit:%s\n",
+        command.c_str(), counted.points, counted.succeeded, counted.failed, calls.c_str());
+    RecordProperty(command + " faults", static_cast<int>(counted.points));
+  }
+  EXPECT_EQ(figures.size(), std::size(commands));
+}
+
+}  // namespace
