@@ -43,8 +43,9 @@ void SortFreshCopies(benchmark::State& state, const std::vector<EmployeeRecord>&
 }
 
 void BM_QuickSort(benchmark::State& state) {
-  SortFreshCopies(state, LargeRandomFile(),
-                  [](std::vector<EmployeeRecord>& records) { QuickSort(std::span(records)); });
+  SortFreshCopies(state, LargeRandomFile(), [](std::vector<EmployeeRecord>& records) {
+    SortByStartDate(std::span(records));
+  });
 }
 BENCHMARK(BM_QuickSort)->Unit(benchmark::kMillisecond);
 
@@ -66,7 +67,7 @@ void CountPairSteps(benchmark::State& state, std::size_t count) {
 
 void BM_StraightSelectionSort(benchmark::State& state) {
   SortFreshCopies(state, SelectionSortRandomFile(), [](std::vector<EmployeeRecord>& records) {
-    StraightSelectionSort(std::span(records));
+    SortByDepartment(std::span(records));
   });
   CountPairSteps(state, SelectionSortFile);
 }

@@ -48,7 +48,7 @@ struct OrderCase {
   std::vector<int> expectedPositions;
 };
 
-TEST(StraightSelectionSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+TEST(SortByDepartmentTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   const OrderCase cases[] = {
       {"no records", {}, {}},
       {"one record", {DatedRecord(5, 5, 2005, 7)}, {0}},
@@ -75,12 +75,12 @@ TEST(StraightSelectionSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<EmployeeRecord> records = c.input;
-    StraightSelectionSort(std::span(records));
+    SortByDepartment(std::span(records));
     EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
   }
 }
 
-TEST(QuickSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+TEST(SortByStartDateTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   const OrderCase cases[] = {
       {"no records", {}, {}},
       {"one record", {DatedRecord(5, 5, 2005)}, {0}},
@@ -110,12 +110,12 @@ TEST(QuickSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<EmployeeRecord> records = c.input;
-    QuickSort(std::span(records));
+    SortByStartDate(std::span(records));
     EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
   }
 }
 
-TEST(QuickSortTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
+TEST(SortByStartDateTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
   const std::vector<EmployeeRecord> latestFirst = {DatedRecord(3, 3, 2002), DatedRecord(2, 2, 2001),
                                                    DatedRecord(1, 1, 2000)};
   std::vector<int> order = {0, 1, 2};
@@ -123,7 +123,7 @@ TEST(QuickSortTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
     SCOPED_TRACE(testing::PrintToString(order));
     std::vector<EmployeeRecord> records;
     for (int position : order) records.push_back(latestFirst[position]);
-    QuickSort(std::span(records));
+    SortByStartDate(std::span(records));
     EXPECT_EQ(InputPositions(records, latestFirst), (std::vector<int>{0, 1, 2}));
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -176,9 +176,9 @@ std::vector<EmployeeRecord> Sorted(const std::vector<EmployeeRecord>& input,
 }
 
 const std::function<void(std::span<EmployeeRecord>)> SelectionSortMethod =
-    [](std::span<EmployeeRecord> records) { StraightSelectionSort(records); };
+    [](std::span<EmployeeRecord> records) { SortByDepartment(records); };
 const std::function<void(std::span<EmployeeRecord>)> QuickSortMethod =
-    [](std::span<EmployeeRecord> records) { QuickSort(records); };
+    [](std::span<EmployeeRecord> records) { SortByStartDate(records); };
 
 TEST(SortPropertyTest, BothSortsPermuteTheirInputAndRepeatTheSameOrder) {
   TiedRecordSource random(20240611);
@@ -235,7 +235,7 @@ struct InputShape {
   std::function<std::vector<EmployeeRecord>(std::size_t)> make;
 };
 
-TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
+TEST(SortByStartDateDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
   TiedRecordSource random(12345);
   const auto chainOf = [](std::size_t count, const std::function<int(std::size_t)>& stepAt) {
     std::vector<EmployeeRecord> records;
@@ -274,7 +274,7 @@ TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
     for (std::size_t size : sizes) {
       SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " records");
       std::vector<EmployeeRecord> records = shape.make(size);
-      EXPECT_LE(QuickSort(std::span(records)), FloorLog2(size));
+      EXPECT_LE(SortByStartDate(std::span(records)), FloorLog2(size));
       if (shape.comparableDates) {
         EXPECT_TRUE(DescendsByChainDate(records));
       }
@@ -282,26 +282,26 @@ TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
   }
 }
 
-TEST(QuickSortDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
+TEST(SortByStartDateDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
   std::vector<EmployeeRecord> none;
   std::vector<EmployeeRecord> one = {DatedRecord(1, 1, 2000)};
-  EXPECT_EQ(QuickSort(std::span(none)), 1);
-  EXPECT_EQ(QuickSort(std::span(one)), 1);
+  EXPECT_EQ(SortByStartDate(std::span(none)), 1);
+  EXPECT_EQ(SortByStartDate(std::span(one)), 1);
 }
 
 // Equal dates make every partition split its range in halves, and a half is pushed while it
 // holds two records or more: floor(log2 n) - 1 ranges end up pending at once.
-TEST(QuickSortDepthTest, EqualDatesHalveEveryRange) {
+TEST(SortByStartDateDepthTest, EqualDatesHalveEveryRange) {
   for (std::size_t size : {4u, 8u, 9u, 15u, 16u, 1000u, 65536u}) {
     SCOPED_TRACE(size);
     std::vector<EmployeeRecord> records(size, DatedRecord(1, 1, 2000));
-    EXPECT_EQ(QuickSort(std::span(records)), FloorLog2(size) - 1);
+    EXPECT_EQ(SortByStartDate(std::span(records)), FloorLog2(size) - 1);
   }
 }
 
 using Command = void (*)(const AnsiString&, TStrings*);
-const Command SelectionSortCommand = static_cast<Command>(&StraightSelectionSort);
-const Command QuickSortCommand = static_cast<Command>(&QuickSort);
+const Command SelectionSortCommand = &StraightSelectionSort;
+const Command QuickSortCommand = &QuickSort;
 
 class SortCommandTest : public testing::Test {
  protected:
