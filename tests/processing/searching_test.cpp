@@ -52,7 +52,7 @@ class VisitRecorder {
 
 enum class Outcome { Matches, DoesNotMatch, RaisesConvertError };
 
-TEST(MatchesStartDateTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
+TEST(StartDateMatcherTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
   const EmployeeRecord record = DatedRecord(5, 6, 2007);
   const std::string separator(1, DecimalSeparator());
   const struct {
@@ -75,18 +75,20 @@ TEST(MatchesStartDateTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
       {"day not a number", {"Edit5", "6", "2007"}, Outcome::RaisesConvertError},
       {"day equal, month not a number", UnfilledMonthAndYear, Outcome::RaisesConvertError},
       {"day and month equal, year not a number", {"5", "6", "Edit9"}, Outcome::RaisesConvertError},
+      {"a day beyond 32 bits matches no field", {"4294967301", "6", "2007"}, Outcome::DoesNotMatch},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
+    StartDateMatcher matcher(testCase.key);
     switch (testCase.expected) {
       case Outcome::Matches:
-        EXPECT_TRUE(MatchesStartDate(record, testCase.key));
+        EXPECT_TRUE(matcher.Matches(record));
         break;
       case Outcome::DoesNotMatch:
-        EXPECT_FALSE(MatchesStartDate(record, testCase.key));
+        EXPECT_FALSE(matcher.Matches(record));
         break;
       case Outcome::RaisesConvertError:
-        EXPECT_THROW(MatchesStartDate(record, testCase.key), EConvertError);
+        EXPECT_THROW(matcher.Matches(record), EConvertError);
         break;
     }
   }
@@ -183,7 +185,6 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
        twoMatches,
        SeventhOfJuly2007,
        {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])}},
-      {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
       {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
       {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}},
       {"an empty file converts no key text", {}, {"", "Edit8", "Edit9"}, {heading_, notFound_}},
