@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,18 +35,9 @@ struct PendingRange {
   Index right;
 };
 
-// Both sorts decide on keys that copy the compared fields and carry the record's position in
-// the input; the records themselves are then placed once. 32-bit positions keep a key at 24
-// bytes (selection) or 16 bytes (quicksort) for every file of fewer than 2^32 records.
-template <typename Position>
-struct DepartmentKey {
-  double department;
-  std::int32_t year;
-  std::int32_t month;
-  std::int32_t day;
-  Position position;
-};
-
+// The quicksort decides on keys that copy the compared fields and carry the record's position
+// in the input; 32-bit positions keep a key at 16 bytes for every file of fewer than 2^32
+// records.
 template <typename Position>
 struct DateKey {
   std::int32_t year;
@@ -54,17 +46,12 @@ struct DateKey {
   Position position;
 };
 
-template <template <typename> typename Key, typename Position>
-std::vector<Key<Position>> KeysOf(std::span<const EmployeeRecord> records) {
-  std::vector<Key<Position>> keys(records.size());
+template <typename Position>
+std::vector<DateKey<Position>> DateKeysOf(std::span<const EmployeeRecord> records) {
+  std::vector<DateKey<Position>> keys(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
     const EmployeeRecord& record = records[k];
-    if constexpr (std::is_same_v<Key<Position>, DepartmentKey<Position>>) {
-      keys[k] = {record.Department, record.Year, record.Month, record.Day,
-                 static_cast<Position>(k)};
-    } else {
-      keys[k] = {record.Year, record.Month, record.Day, static_cast<Position>(k)};
-    }
+    keys[k] = {record.Year, record.Month, record.Day, static_cast<Position>(k)};
   }
   return keys;
 }
@@ -122,36 +109,189 @@ auto SourcesOf(const std::vector<Key>& keys) {
   return sources;
 }
 
-// One selection pass runs a whole row of pair steps for position i with a[i] held in
-// `current`. In a pair step the date test may exchange and then the department test, on the
-// records now at i and j, may exchange back; folded together the pair ends up exchanged when
-// a[i]'s department is greater, or when the date test holds and a[i]'s department is not the
-// smaller (equal, or a NaN on either side).
+// The selection sort decides on columns: start date components, the department as a rank, and
+// the position in the input. Ranks keep every comparison of the departments (minus zero ranks
+// with zero). A NaN compares with nothing; it is kept in two rank columns, as the greatest rank
+// in the one that the "greater" test reads and as the smallest in the one that the "smaller"
+// test reads, so that both tests fail for it without a test of their own.
+constexpr std::int32_t NoGreaterRank = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t NoSmallerRank = std::numeric_limits<std::int32_t>::min();
+
 template <typename Position>
-void SelectionSortKeys(std::span<DepartmentKey<Position>> keys) {
-  const Index count = std::ssize(keys);
+struct DepartmentColumns {
+  std::vector<std::int32_t> years;
+  std::vector<std::int32_t> months;
+  std::vector<std::int32_t> days;
+  std::vector<std::int32_t> ranksAbove;  // NaN: NoGreaterRank
+  std::vector<std::int32_t> ranksBelow;  // NaN: NoSmallerRank
+  std::vector<Position> positions;
+};
+
+template <typename Position>
+DepartmentColumns<Position> DepartmentColumnsOf(std::span<const EmployeeRecord> records) {
+  std::vector<double> departments;
+  for (const EmployeeRecord& record : records) {
+    if (!std::isnan(record.Department)) departments.push_back(record.Department);
+  }
+  std::sort(departments.begin(), departments.end());
+  departments.erase(std::unique(departments.begin(), departments.end()), departments.end());
+
+  DepartmentColumns<Position> columns;
+  const std::size_t count = records.size();
+  columns.years.resize(count);
+  columns.months.resize(count);
+  columns.days.resize(count);
+  columns.ranksAbove.resize(count);
+  columns.ranksBelow.resize(count);
+  columns.positions.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const EmployeeRecord& record = records[k];
+    columns.years[k] = record.Year;
+    columns.months[k] = record.Month;
+    columns.days[k] = record.Day;
+    const bool notANumber = std::isnan(record.Department);
+    const auto rank = static_cast<std::int32_t>(
+        std::lower_bound(departments.begin(), departments.end(), record.Department) -
+        departments.begin());
+    columns.ranksAbove[k] = notANumber ? NoGreaterRank : rank;
+    columns.ranksBelow[k] = notANumber ? NoSmallerRank : rank;
+    columns.positions[k] = static_cast<Position>(k);
+  }
+  return columns;
+}
+
+// The record held at position i during one row of pair steps. Its own NaN is kept the other way
+// round: its department is then neither greater nor smaller than any other.
+struct Contender {
+  std::int32_t year;
+  std::int32_t month;
+  std::int32_t day;
+  std::int32_t rankAbove;
+  std::int32_t rankBelow;
+};
+
+template <typename Position>
+Contender ContenderAt(const DepartmentColumns<Position>& columns, Index k) {
+  return {columns.years[k], columns.months[k], columns.days[k], columns.ranksAbove[k],
+          columns.ranksBelow[k]};
+}
+
+// In a pair step the date test may exchange and then the department test, on the records now
+// at i and j, may exchange back. Folded together, the pair ends up exchanged when a[i]'s
+// department is greater, or when the date test holds and a[i]'s department is not the smaller
+// (equal, or a NaN on either side).
+template <typename Position>
+bool PairStepExchanges(const Contender& current, const DepartmentColumns<Position>& columns,
+                       Index j) {
+  const bool later = (current.year < columns.years[j]) & (current.month < columns.months[j]) &
+                     (current.day < columns.days[j]);
+  const bool notANumber = current.rankBelow == NoSmallerRank;
+  const bool greater = (notANumber ? NoSmallerRank : current.rankAbove) > columns.ranksAbove[j];
+  const bool smaller = (notANumber ? NoGreaterRank : current.rankBelow) < columns.ranksBelow[j];
+  return greater | (later & !smaller);
+}
+
+// Four pair steps tested at once, two such blocks a turn; on random records only a few pairs in
+// a hundred exchange, so most blocks are passed over whole.
+constexpr std::ptrdiff_t BlockLanes = 4;
+using Lanes = std::int32_t __attribute__((vector_size(BlockLanes * sizeof(std::int32_t))));
+
+Lanes LoadLanes(const std::int32_t* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+Lanes Splat(std::int32_t value) {
+  Lanes lanes;
+  for (std::ptrdiff_t lane = 0; lane < BlockLanes; ++lane) lanes[lane] = value;
+  return lanes;
+}
+
+bool AnyLane(Lanes lanes) {
+  std::uint64_t words[2];
+  std::memcpy(words, &lanes, sizeof words);
+  return (words[0] | words[1]) != 0;
+}
+
+// The contender's fields in every lane.
+struct ContenderLanes {
+  explicit ContenderLanes(const Contender& current)
+      : year(Splat(current.year)),
+        month(Splat(current.month)),
+        day(Splat(current.day)),
+        greaterTest(Splat(current.rankBelow == NoSmallerRank ? NoSmallerRank : current.rankAbove)),
+        smallerTest(Splat(current.rankBelow == NoSmallerRank ? NoGreaterRank : current.rankBelow)) {
+  }
+
+  template <typename Position>
+  Lanes Exchanges(const DepartmentColumns<Position>& columns, Index from) const {
+    const Lanes later = (year < LoadLanes(&columns.years[from])) &
+                        (month < LoadLanes(&columns.months[from])) &
+                        (day < LoadLanes(&columns.days[from]));
+    const Lanes greater = greaterTest > LoadLanes(&columns.ranksAbove[from]);
+    const Lanes smaller = smallerTest < LoadLanes(&columns.ranksBelow[from]);
+    return greater | (later & ~smaller);
+  }
+
+  Lanes year;
+  Lanes month;
+  Lanes day;
+  Lanes greaterTest;
+  Lanes smallerTest;
+};
+
+template <typename Position>
+void SelectionSortColumns(DepartmentColumns<Position>& columns) {
+  const Index count = std::ssize(columns.positions);
   BeginProgress(Ansi("Сортировка методом прямого выбора"), count > 0 ? count - 1 : 0);
   for (Index i = 0; i < count - 1; ++i) {
     ReportProgress(static_cast<std::uint64_t>(i));
-    DepartmentKey<Position> current = keys[i];
-    for (Index j = i + 1; j < count; ++j) {
-      const DepartmentKey<Position>& other = keys[j];
-      const bool later =
-          (current.year < other.year) & (current.month < other.month) & (current.day < other.day);
-      const bool exchange = (current.department > other.department) |
-                            (later & !(current.department < other.department));
-      if (exchange) std::swap(current, keys[j]);
+    Contender current = ContenderAt(columns, i);
+    Position currentPosition = columns.positions[i];
+    ContenderLanes lanes(current);
+    const auto exchangeWith = [&](Index j) {
+      std::swap(current.year, columns.years[j]);
+      std::swap(current.month, columns.months[j]);
+      std::swap(current.day, columns.days[j]);
+      std::swap(current.rankAbove, columns.ranksAbove[j]);
+      std::swap(current.rankBelow, columns.ranksBelow[j]);
+      std::swap(currentPosition, columns.positions[j]);
+      lanes = ContenderLanes(current);
+    };
+    Index j = i + 1;
+    while (j + 2 * BlockLanes <= count) {
+      const Lanes first = lanes.Exchanges(columns, j);
+      const Lanes second = lanes.Exchanges(columns, j + BlockLanes);
+      if (!AnyLane(first | second)) {
+        j += 2 * BlockLanes;
+        continue;
+      }
+      // Only the first exchange counts: it changes the contender the later lanes were tested
+      // against.
+      Index lane = 0;
+      while (!(lane < BlockLanes ? first[lane] : second[lane - BlockLanes])) ++lane;
+      j += lane;
+      exchangeWith(j++);
     }
-    keys[i] = current;
+    for (; j < count; ++j) {
+      if (PairStepExchanges(current, columns, j)) exchangeWith(j);
+    }
+    columns.years[i] = current.year;
+    columns.months[i] = current.month;
+    columns.days[i] = current.day;
+    columns.ranksAbove[i] = current.rankAbove;
+    columns.ranksBelow[i] = current.rankBelow;
+    columns.positions[i] = currentPosition;
   }
 }
 
 template <typename Position>
 void SortByDepartmentWith(std::span<EmployeeRecord> records) {
-  std::vector<DepartmentKey<Position>> keys = KeysOf<DepartmentKey, Position>(records);
-  SelectionSortKeys(std::span(keys));
-  std::vector<Position> sources = SourcesOf(keys);
-  keys = {};
+  DepartmentColumns<Position> columns = DepartmentColumnsOf<Position>(records);
+  SelectionSortColumns(columns);
+  std::vector<Position> sources = std::move(columns.positions);
+  columns = {};
   PlaceRecords(records, std::move(sources));
 }
 
@@ -223,7 +363,7 @@ int QuickSortKeys(std::span<DateKey<Position>> keys) {
 
 template <typename Position>
 int SortByStartDateWith(std::span<EmployeeRecord> records) {
-  std::vector<DateKey<Position>> keys = KeysOf<DateKey, Position>(records);
+  std::vector<DateKey<Position>> keys = DateKeysOf<Position>(records);
   const int greatestPending = QuickSortKeys(std::span(keys));
   std::vector<Position> sources = SourcesOf(keys);
   keys = {};
