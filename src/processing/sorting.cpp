@@ -56,10 +56,10 @@ std::vector<DateKey<Position>> DateKeysOf(std::span<const EmployeeRecord> record
   return keys;
 }
 
-// Placing the records follows the cycles of the permutation. A walk along a cycle is a chain
-// of dependent loads; it runs first on the small array of positions alone, and the 112-byte
-// moves come after it in the order found, with each record's load requested this many moves
-// ahead so that the loads overlap.
+// Placing the records goes through the target positions in order and swaps the wanted record
+// in from wherever it stands now. Unlike a walk along the permutation's cycles, no step waits for
+// the one before, so the loads of records and positions a few steps ahead are requested early
+// and overlap.
 constexpr std::size_t PlacementLookahead = 16;
 
 void PrefetchRecord(const EmployeeRecord& record) {
@@ -68,37 +68,31 @@ void PrefetchRecord(const EmployeeRecord& record) {
   __builtin_prefetch(bytes + sizeof(EmployeeRecord) - 1);
 }
 
-// Moves the record that stood at sources[k] to k, for every k, with one scratch record per
-// cycle. Uses `sources` up as it goes.
+// Moves the record that stood at sources[k] to k, for every k.
 template <typename Position>
 void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sources) {
-  // The cycles laid end to end, each from its smallest index on, and where each one ends.
-  std::vector<Position> walk;
-  std::vector<Position> cycleEnds;
-  for (std::size_t start = 0; start < sources.size(); ++start) {
-    if (sources[start] == start) continue;
-    std::size_t target = start;
-    do {
-      walk.push_back(static_cast<Position>(target));
-      const std::size_t source = sources[target];
-      sources[target] = static_cast<Position>(target);
-      target = source;
-    } while (target != start);
-    cycleEnds.push_back(static_cast<Position>(walk.size()));
-  }
-  sources = {};
+  const std::size_t count = sources.size();
+  // Where each input record stands now, and which input record stands at each position.
+  std::vector<Position> standsAt(count);
+  std::vector<Position> holds(count);
+  for (std::size_t k = 0; k < count; ++k) standsAt[k] = holds[k] = static_cast<Position>(k);
 
-  std::size_t step = 0;
-  for (const std::size_t end : cycleEnds) {
-    const EmployeeRecord scratch = records[walk[step]];
-    for (; step + 1 < end; ++step) {
-      if (step + PlacementLookahead < walk.size()) {
-        PrefetchRecord(records[walk[step + PlacementLookahead]]);
-      }
-      records[walk[step]] = records[walk[step + 1]];
+  for (std::size_t target = 0; target < count; ++target) {
+    if (target + 2 * PlacementLookahead < count) {
+      __builtin_prefetch(&standsAt[sources[target + 2 * PlacementLookahead]]);
     }
-    records[walk[step]] = scratch;
-    ++step;
+    if (target + PlacementLookahead < count) {
+      const std::size_t ahead = standsAt[sources[target + PlacementLookahead]];
+      PrefetchRecord(records[ahead]);
+      __builtin_prefetch(&holds[ahead]);
+    }
+    const std::size_t wanted = sources[target];
+    const std::size_t from = standsAt[wanted];
+    if (from == target) continue;
+    std::swap(records[target], records[from]);
+    const std::size_t displaced = holds[target];
+    holds[from] = static_cast<Position>(displaced);
+    standsAt[displaced] = static_cast<Position>(from);
   }
 }
 
