@@ -177,12 +177,12 @@ Contender ContenderAt(const DepartmentColumns<Position>& columns, Index k) {
 template <typename Position>
 bool PairStepExchanges(const Contender& current, const DepartmentColumns<Position>& columns,
                        Index j) {
-  const bool later = (current.year < columns.years[j]) & (current.month < columns.months[j]) &
+  const bool later = (current.year < columns.years[j]) && (current.month < columns.months[j]) &&
                      (current.day < columns.days[j]);
   const bool notANumber = current.rankBelow == NoSmallerRank;
   const bool greater = (notANumber ? NoSmallerRank : current.rankAbove) > columns.ranksAbove[j];
   const bool smaller = (notANumber ? NoGreaterRank : current.rankBelow) < columns.ranksBelow[j];
-  return greater | (later & !smaller);
+  return greater || (later && !smaller);
 }
 
 // Four pair steps tested at once, two such blocks a turn; on random records only a few pairs in
@@ -369,6 +369,24 @@ bool FitsSmallPositions(std::span<const EmployeeRecord> records) {
   return records.size() <= std::numeric_limits<std::uint32_t>::max();
 }
 
+// The pair steps on the records themselves, for files with more records than 32-bit ranks and
+// positions can tell apart (a selection sort of that many would not end in a lifetime anyway).
+void SortByDepartmentInPlace(std::span<EmployeeRecord> records) {
+  const Index count = std::ssize(records);
+  BeginProgress(Ansi("Сортировка методом прямого выбора"), static_cast<std::uint64_t>(count - 1));
+  for (Index i = 0; i < count - 1; ++i) {
+    ReportProgress(static_cast<std::uint64_t>(i));
+    for (Index j = i + 1; j < count; ++j) {
+      EmployeeRecord& first = records[i];
+      EmployeeRecord& second = records[j];
+      if (first.Year < second.Year && first.Month < second.Month && first.Day < second.Day) {
+        std::swap(first, second);
+      }
+      if (first.Department > second.Department) std::swap(first, second);
+    }
+  }
+}
+
 void ListRecords(const std::vector<EmployeeRecord>& records, TStrings* lines) {
   BeginProgress(Ansi("Вывод записей"), records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
@@ -380,10 +398,10 @@ void ListRecords(const std::vector<EmployeeRecord>& records, TStrings* lines) {
 }  // namespace
 
 void SortByDepartment(std::span<EmployeeRecord> records) {
-  if (FitsSmallPositions(records)) {
+  if (records.size() < static_cast<std::size_t>(NoGreaterRank)) {
     SortByDepartmentWith<std::uint32_t>(records);
   } else {
-    SortByDepartmentWith<std::uint64_t>(records);
+    SortByDepartmentInPlace(records);
   }
 }
 

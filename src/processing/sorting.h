@@ -6,11 +6,13 @@
 #include "platform/ansi_string.h"
 #include "platform/strings.h"
 
-// The two sorts behind the "Выполнить" button. Each lists exactly what exchanging whole records
-// pair by pair would, including where that order disagrees with calendar order; they decide on
-// compact copies of the compared fields and move every 112-byte record once, at the end.
-// Both report progress (platform/progress.h). A cancel raised there leaves `records` untouched:
-// the records move only after the last report.
+// The two sorts behind the "Выполнить" button. Each leaves exactly the order that exchanging
+// whole records pair by pair would, including where that order disagrees with calendar order;
+// they decide on compact copies of the compared fields (at most 32 bytes a record, freed on
+// return) and place the 112-byte records at the end. Both report progress
+// (platform/progress.h); a cancel raised there leaves `records` untouched, since the records
+// move only after the last report (a selection sort of 2^31 records or more, which works on the
+// records themselves, excepted).
 
 // Straight selection: for every pair i < j, first the record with the later start date (later
 // in day, month and year alike) is brought forward to i, then the smaller department number.
