@@ -188,6 +188,7 @@ bool PairStepExchanges(const Contender& current, const DepartmentColumns<Positio
 // Four pair steps tested at once, two such blocks a turn; on random records only a few pairs in
 // a hundred exchange, so most blocks are passed over whole.
 constexpr std::ptrdiff_t BlockLanes = 4;
+constexpr std::ptrdiff_t BlockStep = 2 * BlockLanes;
 using Lanes = std::int32_t __attribute__((vector_size(BlockLanes * sizeof(std::int32_t))));
 
 Lanes LoadLanes(const std::int32_t* values) {
@@ -218,6 +219,18 @@ struct ContenderLanes {
         smallerTest(Splat(current.rankBelow == NoSmallerRank ? NoGreaterRank : current.rankBelow)) {
   }
 
+  // The first of the pair steps from `from` to `from` + BlockStep that exchanges, or BlockStep
+  // for none. Only the first counts: it changes the contender the later ones were tested with.
+  template <typename Position>
+  Index FirstExchange(const DepartmentColumns<Position>& columns, Index from) const {
+    const Lanes first = Exchanges(columns, from);
+    const Lanes second = Exchanges(columns, from + BlockLanes);
+    if (!AnyLane(first | second)) return BlockStep;
+    Index lane = 0;
+    while (!(lane < BlockLanes ? first[lane] : second[lane - BlockLanes])) ++lane;
+    return lane;
+  }
+
   template <typename Position>
   Lanes Exchanges(const DepartmentColumns<Position>& columns, Index from) const {
     const Lanes later = (year < LoadLanes(&columns.years[from])) &
@@ -243,7 +256,6 @@ void SelectionSortColumns(DepartmentColumns<Position>& columns) {
     ReportProgress(static_cast<std::uint64_t>(i));
     Contender current = ContenderAt(columns, i);
     Position currentPosition = columns.positions[i];
-    ContenderLanes lanes(current);
     const auto exchangeWith = [&](Index j) {
       std::swap(current.year, columns.years[j]);
       std::swap(current.month, columns.months[j]);
@@ -251,22 +263,28 @@ void SelectionSortColumns(DepartmentColumns<Position>& columns) {
       std::swap(current.rankAbove, columns.ranksAbove[j]);
       std::swap(current.rankBelow, columns.ranksBelow[j]);
       std::swap(currentPosition, columns.positions[j]);
-      lanes = ContenderLanes(current);
     };
     Index j = i + 1;
-    while (j + 2 * BlockLanes <= count) {
-      const Lanes first = lanes.Exchanges(columns, j);
-      const Lanes second = lanes.Exchanges(columns, j + BlockLanes);
-      if (!AnyLane(first | second)) {
-        j += 2 * BlockLanes;
-        continue;
+    while (j + BlockStep <= count) {
+      const ContenderLanes lanes(current);
+      Index lane = BlockStep;
+      for (; j + BlockStep <= count; j += BlockStep) {
+        lane = lanes.FirstExchange(columns, j);
+        if (lane < BlockStep) break;
       }
-      // Only the first exchange counts: it changes the contender the later lanes were tested
-      // against.
-      Index lane = 0;
-      while (!(lane < BlockLanes ? first[lane] : second[lane - BlockLanes])) ++lane;
+      if (lane == BlockStep) break;
       j += lane;
       exchangeWith(j++);
+      // Exchanges come in runs on some files (departments that fall as the file goes on); pair
+      // steps go one at a time until a turn's worth of them has passed without one.
+      for (Index quiet = 0; quiet < BlockStep && j < count; ++j) {
+        if (PairStepExchanges(current, columns, j)) {
+          exchangeWith(j);
+          quiet = 0;
+        } else {
+          ++quiet;
+        }
+      }
     }
     for (; j < count; ++j) {
       if (PairStepExchanges(current, columns, j)) exchangeWith(j);

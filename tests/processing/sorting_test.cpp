@@ -440,23 +440,40 @@ std::vector<EmployeeRecord> AwkwardRecords(std::size_t count, unsigned seed) {
   return records;
 }
 
+// The same records with departments that mostly fall as the file goes on, so that exchanges
+// come in long runs; every seventh one is NaN.
+std::vector<EmployeeRecord> FallingDepartments(std::size_t count, unsigned seed) {
+  std::vector<EmployeeRecord> records = AwkwardRecords(count, seed);
+  for (std::size_t k = 0; k < count; ++k) {
+    records[k].Department = k % 7 == 3 ? NotANumber : static_cast<double>((count - k) / 2);
+  }
+  return records;
+}
+
 TEST(SortDifferentialTest, BothSortsLeaveTheSameBytesAsWholeRecordExchanges) {
-  for (std::size_t size : {0u, 1u, 2u, 3u, 5u, 17u, 100u, 1000u}) {
-    for (unsigned seed = 1; seed <= 6; ++seed) {
-      SCOPED_TRACE(std::to_string(size) + " records, seed " + std::to_string(seed));
-      const std::vector<EmployeeRecord> input = AwkwardRecords(size, seed);
+  const struct {
+    const char* name;
+    std::vector<EmployeeRecord> (*make)(std::size_t, unsigned);
+  } shapes[] = {{"random", &AwkwardRecords}, {"falling departments", &FallingDepartments}};
+  for (const auto& shape : shapes) {
+    for (std::size_t size : {0u, 1u, 2u, 3u, 5u, 17u, 100u, 1000u}) {
+      for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " records, seed " +
+                     std::to_string(seed));
+        const std::vector<EmployeeRecord> input = shape.make(size, seed);
 
-      std::vector<EmployeeRecord> expected = input;
-      LiteralSelectionSort(expected);
-      std::vector<EmployeeRecord> actual = input;
-      SortByDepartment(std::span(actual));
-      EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByDepartment";
+        std::vector<EmployeeRecord> expected = input;
+        LiteralSelectionSort(expected);
+        std::vector<EmployeeRecord> actual = input;
+        SortByDepartment(std::span(actual));
+        EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByDepartment";
 
-      expected = input;
-      const int expectedPending = LiteralQuickSort(expected);
-      actual = input;
-      EXPECT_EQ(SortByStartDate(std::span(actual)), expectedPending);
-      EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByStartDate";
+        expected = input;
+        const int expectedPending = LiteralQuickSort(expected);
+        actual = input;
+        EXPECT_EQ(SortByStartDate(std::span(actual)), expectedPending);
+        EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByStartDate";
+      }
     }
   }
 }
