@@ -251,7 +251,6 @@ struct ContenderLanes {
 template <typename Position>
 void SelectionSortColumns(DepartmentColumns<Position>& columns) {
   const Index count = std::ssize(columns.positions);
-  BeginProgress(Ansi("Сортировка методом прямого выбора"), count > 0 ? count - 1 : 0);
   for (Index i = 0; i < count - 1; ++i) {
     ReportProgress(static_cast<std::uint64_t>(i));
     Contender current = ContenderAt(columns, i);
@@ -300,6 +299,8 @@ void SelectionSortColumns(DepartmentColumns<Position>& columns) {
 
 template <typename Position>
 void SortByDepartmentWith(std::span<EmployeeRecord> records) {
+  BeginProgress(Ansi("Сортировка методом прямого выбора"),
+                records.empty() ? 0 : records.size() - 1);
   DepartmentColumns<Position> columns = DepartmentColumnsOf<Position>(records);
   SelectionSortColumns(columns);
   std::vector<Position> sources = std::move(columns.positions);
