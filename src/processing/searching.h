@@ -19,7 +19,8 @@ struct StartDateKey {
 // values, equal the three texts converted with StrToFloat, compared in that order. Each text is
 // converted once, when a test first reaches it (the day at the first test, the month when a
 // day first matches, the year when day and month first match), so a text that is not a number
-// raises EConvertError from the first test that needs it and from no earlier one.
+// raises EConvertError from the first test that needs it and from no earlier one. Reads the
+// key's texts in place: the key must outlive the matcher.
 class StartDateMatcher {
  public:
   explicit StartDateMatcher(const StartDateKey& key);
