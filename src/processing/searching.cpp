@@ -1,5 +1,6 @@
 #include "processing/searching.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -33,11 +34,16 @@ int ScanForStartDate(std::span<const EmployeeRecord> records, const StartDateKey
   BeginProgress(Ansi("Поиск"), records.size());
   StartDateMatcher matcher(key);
   int matches = 0;
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    ReportProgress(k);
-    if (matcher.Matches(records[k])) {
-      onMatch(records[k]);
-      ++matches;
+  // Reports come once a run of records, which keeps the test of each record a tight loop.
+  constexpr std::size_t RunLength = 256;
+  for (std::size_t runStart = 0; runStart < records.size(); runStart += RunLength) {
+    ReportProgress(runStart);
+    for (const EmployeeRecord& record :
+         records.subspan(runStart).first(std::min(RunLength, records.size() - runStart))) {
+      if (matcher.Matches(record)) {
+        onMatch(record);
+        ++matches;
+      }
     }
   }
   return matches;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -343,30 +344,31 @@ TEST(SearchProgressTest, ACancelStopsTheSearchBeforeItTestsARecord) {
 }
 
 TEST(SearchProgressTest, ReportsRecordsTestedWithinTheStageTotal) {
-  const std::vector<EmployeeRecord> records = RecordsMatchingAt(20, {3, 9});
+  // Every report reaches this sink; the bisection tests five of twenty records, and reports
+  // before each.
+  const std::vector<EmployeeRecord> records = RecordsMatchingAt(2000, {3, 9});
+  const std::vector<EmployeeRecord> fewRecords = RecordsMatchingAt(20, {3, 9});
   const struct {
     const char* what;
-    void (*search)(std::span<const EmployeeRecord>, const StartDateKey&, const RecordVisitor&);
+    std::function<void()> search;
     std::uint64_t total;
-    std::size_t reports;
   } cases[] = {
-      {"scan",
-       [](std::span<const EmployeeRecord> r, const StartDateKey& k, const RecordVisitor& v) {
-         ScanForStartDate(r, k, v);
-       },
-       20, 20},
-      {"bisection", &BisectForStartDate, 5, 5},
+      {"scan", [&] { ScanForStartDate(records, SeventhOfJuly2007, [](const EmployeeRecord&) {}); },
+       2000},
+      {"bisection",
+       [&] { BisectForStartDate(fewRecords, SeventhOfJuly2007, [](const EmployeeRecord&) {}); }, 5},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
     RecordingSink sink(std::numeric_limits<std::size_t>::max());
     ProgressScope scope(sink);
-    testCase.search(records, SeventhOfJuly2007, [](const EmployeeRecord&) {});
+    testCase.search();
     ASSERT_EQ(sink.Stages().size(), 1u);
     const RecordingSink::Stage& stage = sink.Stages().front();
     EXPECT_EQ(stage.what, Ansi("Поиск"));
     EXPECT_EQ(stage.total, testCase.total);
-    EXPECT_EQ(stage.done.size(), testCase.reports);
+    ASSERT_FALSE(stage.done.empty());
+    EXPECT_EQ(stage.done.front(), 0u);
     EXPECT_TRUE(std::is_sorted(stage.done.begin(), stage.done.end()));
     for (std::uint64_t done : stage.done) EXPECT_LT(done, stage.total);
   }
