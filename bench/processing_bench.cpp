@@ -42,11 +42,12 @@ void SortFreshCopies(benchmark::State& state, const std::vector<EmployeeRecord>&
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void BM_QuickSort(benchmark::State& state) {
-  SortFreshCopies(state, LargeRandomFile(),
-                  [](std::vector<EmployeeRecord>& records) { QuickSort(std::span(records)); });
+void BM_SortByStartDate(benchmark::State& state) {
+  SortFreshCopies(state, LargeRandomFile(), [](std::vector<EmployeeRecord>& records) {
+    SortByStartDate(std::span(records));
+  });
 }
-BENCHMARK(BM_QuickSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByStartDate)->Unit(benchmark::kMillisecond);
 
 void BM_StdSortByDateDescending(benchmark::State& state) {
   SortFreshCopies(state, LargeRandomFile(), [](std::vector<EmployeeRecord>& records) {
@@ -64,13 +65,13 @@ void CountPairSteps(benchmark::State& state, std::size_t count) {
       pairSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_StraightSelectionSort(benchmark::State& state) {
+void BM_SortByDepartment(benchmark::State& state) {
   SortFreshCopies(state, SelectionSortRandomFile(), [](std::vector<EmployeeRecord>& records) {
-    StraightSelectionSort(std::span(records));
+    SortByDepartment(std::span(records));
   });
   CountPairSteps(state, SelectionSortFile);
 }
-BENCHMARK(BM_StraightSelectionSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDepartment)->Unit(benchmark::kMillisecond);
 
 // The textbook selection sort by department: the same pair steps, one exchange per position.
 void BM_TextbookSelectionSortByDepartment(benchmark::State& state) {
@@ -86,6 +87,41 @@ void BM_TextbookSelectionSortByDepartment(benchmark::State& state) {
   CountPairSteps(state, SelectionSortFile);
 }
 BENCHMARK(BM_TextbookSelectionSortByDepartment)->Unit(benchmark::kMillisecond);
+
+// Departments that fall as the file goes on: every pair step exchanges, the worst case for
+// skipping pairs in blocks. Baseline: the pair steps on whole records.
+std::vector<EmployeeRecord> FallingDepartments() {
+  std::vector<EmployeeRecord> records = RandomRecords(SelectionSortFile / 4);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    records[k].Department = static_cast<double>(records.size() - k);
+  }
+  return records;
+}
+
+void BM_SortByDepartmentFallingDepartments(benchmark::State& state) {
+  const std::vector<EmployeeRecord> input = FallingDepartments();
+  SortFreshCopies(state, input, [](std::vector<EmployeeRecord>& records) {
+    SortByDepartment(std::span(records));
+  });
+  CountPairSteps(state, input.size());
+}
+BENCHMARK(BM_SortByDepartmentFallingDepartments)->Unit(benchmark::kMillisecond);
+
+void BM_WholeRecordPairStepsFallingDepartments(benchmark::State& state) {
+  const std::vector<EmployeeRecord> input = FallingDepartments();
+  SortFreshCopies(state, input, [](std::vector<EmployeeRecord>& a) {
+    for (std::size_t i = 0; i + 1 < a.size(); ++i) {
+      for (std::size_t j = i + 1; j < a.size(); ++j) {
+        if (a[i].Year < a[j].Year && a[i].Month < a[j].Month && a[i].Day < a[j].Day) {
+          std::swap(a[i], a[j]);
+        }
+        if (a[i].Department > a[j].Department) std::swap(a[i], a[j]);
+      }
+    }
+  });
+  CountPairSteps(state, input.size());
+}
+BENCHMARK(BM_WholeRecordPairStepsFallingDepartments)->Unit(benchmark::kMillisecond);
 
 void BM_ScanForStartDate(benchmark::State& state) {
   const std::vector<EmployeeRecord>& records = LargeRandomFile();

@@ -94,7 +94,7 @@ std::vector<AnsiString> LinesOf(std::span<const EmployeeRecord> records) {
 
 void CheckSorts(const AnsiString& fileName, const std::vector<EmployeeRecord>& records) {
   std::vector<EmployeeRecord> selection = records;
-  StraightSelectionSort(std::span(selection));
+  SortByDepartment(std::span(selection));
   FUZZ_CHECK(IsPermutation(selection, records));
   const bool anyNaN = std::any_of(records.begin(), records.end(),
                                   [](const EmployeeRecord& r) { return std::isnan(r.Department); });
@@ -109,7 +109,7 @@ void CheckSorts(const AnsiString& fileName, const std::vector<EmployeeRecord>& r
   FUZZ_CHECK(LinesOf(selectionLines) == LinesOf(selection));
 
   std::vector<EmployeeRecord> quick = records;
-  const int pending = QuickSort(std::span(quick));
+  const int pending = SortByStartDate(std::span(quick));
   FUZZ_CHECK(IsPermutation(quick, records));
   const std::size_t n = records.size();
   const int floorLog2 = static_cast<int>(std::bit_width(n)) - 1;

@@ -1,28 +1,49 @@
 #include "processing/searching.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "platform/float_conversion.h"
+#include "platform/progress.h"
 
-bool MatchesStartDate(const EmployeeRecord& record, const StartDateKey& key) {
-  // Each text is converted only once the comparisons before it have held: a month or year box
-  // that is not a number raises only when a record's day (and month) match.
-  if (static_cast<double>(record.Day) != StrToFloat(key.Day)) return false;
-  if (static_cast<double>(record.Month) != StrToFloat(key.Month)) return false;
-  return static_cast<double>(record.Year) == StrToFloat(key.Year);
+StartDateMatcher::StartDateMatcher(const StartDateKey& key)
+    : day_(key.Day), month_(key.Month), year_(key.Year) {}
+
+void StartDateMatcher::Component::Convert() {
+  const double number = StrToFloat(*text_);
+  // A 32-bit field equals `number` as a floating value exactly when `number` is a whole number
+  // in its range; NaN fails every comparison here and so matches nothing.
+  constexpr double Lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double Highest = std::numeric_limits<std::int32_t>::max();
+  const bool representable = number >= Lowest && number <= Highest && std::trunc(number) == number;
+  value_ =
+      representable ? static_cast<std::int64_t>(number) : std::numeric_limits<std::int64_t>::max();
+  converted_ = true;
 }
 
 int ScanForStartDate(std::span<const EmployeeRecord> records, const StartDateKey& key,
                      const RecordVisitor& onMatch) {
+  BeginProgress(Ansi("Поиск"), records.size());
+  StartDateMatcher matcher(key);
   int matches = 0;
-  for (const EmployeeRecord& record : records) {
-    if (MatchesStartDate(record, key)) {
-      onMatch(record);
-      ++matches;
+  // Reports come once a run of records, which keeps the test of each record a tight loop.
+  constexpr std::size_t RunLength = 256;
+  for (std::size_t runStart = 0; runStart < records.size(); runStart += RunLength) {
+    ReportProgress(runStart);
+    for (const EmployeeRecord& record :
+         records.subspan(runStart).first(std::min(RunLength, records.size() - runStart))) {
+      if (matcher.Matches(record)) {
+        onMatch(record);
+        ++matches;
+      }
     }
   }
   return matches;
@@ -30,11 +51,16 @@ int ScanForStartDate(std::span<const EmployeeRecord> records, const StartDateKey
 
 void BisectForStartDate(std::span<const EmployeeRecord> records, const StartDateKey& key,
                         const RecordVisitor& onMatch) {
+  // Units are records tested; a bisection tests at most floor(log2 n) + 1 of them.
   std::ptrdiff_t left = 0;
   std::ptrdiff_t right = std::ssize(records) - 1;
+  BeginProgress(Ansi("Поиск"), static_cast<std::uint64_t>(std::bit_width(records.size())));
+  StartDateMatcher matcher(key);
+  std::uint64_t tested = 0;
   while (left < right) {
+    ReportProgress(tested++);
     const std::ptrdiff_t middle = (left + right) / 2;
-    if (MatchesStartDate(records[middle], key)) {
+    if (matcher.Matches(records[middle])) {
       onMatch(records[middle]);
       left = middle + 1;
     } else {

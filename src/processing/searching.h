@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -7,20 +8,55 @@
 #include "platform/ansi_string.h"
 #include "platform/strings.h"
 
-// The start date to look for, as the user typed it: day, month and year texts. The texts are
-// converted anew each time a test reaches them, and a later one only when the earlier
-// comparisons held, so a text that is not a number raises EConvertError only once a test needs it.
+// The start date to look for, as the user typed it: day, month and year texts.
 struct StartDateKey {
   AnsiString Day;
   AnsiString Month;
   AnsiString Year;
 };
 
-bool MatchesStartDate(const EmployeeRecord& record, const StartDateKey& key);
+// The key test of one search. A record matches when its day, month and year, taken as floating
+// values, equal the three texts converted with StrToFloat, compared in that order. Each text is
+// converted once, when a test first reaches it (the day at the first test, the month when a
+// day first matches, the year when day and month first match), so a text that is not a number
+// raises EConvertError from the first test that needs it and from no earlier one. Reads the
+// key's texts in place: the key must outlive the matcher.
+class StartDateMatcher {
+ public:
+  explicit StartDateMatcher(const StartDateKey& key);
+
+  bool Matches(const EmployeeRecord& record) {
+    return day_.Equals(record.Day) && month_.Equals(record.Month) && year_.Equals(record.Year);
+  }
+
+ private:
+  class Component {
+   public:
+    explicit Component(const AnsiString& text) : text_(&text) {}
+    bool Equals(std::int32_t value) {
+      if (!converted_) Convert();
+      return value == value_;
+    }
+
+   private:
+    void Convert();
+
+    const AnsiString* text_;
+    bool converted_ = false;
+    // The converted text when it is a whole number in 32-bit range, otherwise a value no field
+    // holds (the floating comparison would then never hold either).
+    std::int64_t value_ = 0;
+  };
+
+  Component day_;
+  Component month_;
+  Component year_;
+};
 
 using RecordVisitor = std::function<void(const EmployeeRecord&)>;
 
-// Every record that matches, in array order. Returns how many matched.
+// Every record that matches, in array order. Returns how many matched. Reports progress
+// (platform/progress.h); a cancel raised there comes after the matches before it were handed over.
 int ScanForStartDate(std::span<const EmployeeRecord> records, const StartDateKey& key,
                      const RecordVisitor& onMatch);
 

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "data/data_file.h"
 #include "data/record_line.h"
+#include "platform/progress.h"
 
 namespace {
 
@@ -31,59 +35,303 @@ struct PendingRange {
   Index right;
 };
 
-void ExchangeRecords(EmployeeRecord& first, EmployeeRecord& second) {
-  const EmployeeRecord scratch = first;
-  first = second;
-  second = scratch;
-}
-
-bool StartsLaterInEveryComponent(const EmployeeRecord& earlier, const EmployeeRecord& later) {
-  return earlier.Year < later.Year && earlier.Month < later.Month && earlier.Day < later.Day;
-}
-
-// A copy, so that exchanges during the partition leave it as it was.
-struct PivotKey {
+// The quicksort decides on keys that copy the compared fields and carry the record's position
+// in the input; 32-bit positions keep a key at 16 bytes for every file of fewer than 2^32
+// records.
+template <typename Position>
+struct DateKey {
   std::int32_t year;
   std::int32_t month;
   std::int32_t day;
+  Position position;
 };
 
-PivotKey PivotKeyOf(const EmployeeRecord& record) {
-  return {record.Year, record.Month, record.Day};
+template <typename Position>
+std::vector<DateKey<Position>> DateKeysOf(std::span<const EmployeeRecord> records) {
+  std::vector<DateKey<Position>> keys(records.size());
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const EmployeeRecord& record = records[k];
+    keys[k] = {record.Year, record.Month, record.Day, static_cast<Position>(k)};
+  }
+  return keys;
 }
 
-bool StandsAfterPivot(const EmployeeRecord& record, const PivotKey& pivot) {
-  return record.Year >= pivot.year && record.Month >= pivot.month && record.Day > pivot.day;
+// Placing the records goes through the target positions in order and swaps the wanted record
+// in from wherever it stands now. Unlike a walk along the permutation's cycles, no step waits for
+// the one before, so the loads of records and positions a few steps ahead are requested early
+// and overlap.
+constexpr std::size_t PlacementLookahead = 16;
+
+void PrefetchRecord(const EmployeeRecord& record) {
+  const char* bytes = reinterpret_cast<const char*>(&record);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(EmployeeRecord) - 1);
 }
 
-bool StandsBeforePivot(const EmployeeRecord& record, const PivotKey& pivot) {
-  return record.Year <= pivot.year && record.Month <= pivot.month && record.Day < pivot.day;
-}
+// Moves the record that stood at sources[k] to k, for every k.
+template <typename Position>
+void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sources) {
+  const std::size_t count = sources.size();
+  // Where each input record stands now, and which input record stands at each position.
+  std::vector<Position> standsAt(count);
+  std::vector<Position> holds(count);
+  for (std::size_t k = 0; k < count; ++k) standsAt[k] = holds[k] = static_cast<Position>(k);
 
-void ListRecords(const std::vector<EmployeeRecord>& records, TStrings* lines) {
-  for (const EmployeeRecord& record : records) ShowRecord(record, lines);
-}
-
-}  // namespace
-
-void StraightSelectionSort(std::span<EmployeeRecord> records) {
-  const Index count = std::ssize(records);
-  for (Index i = 0; i < count - 1; ++i) {
-    for (Index j = i + 1; j < count; ++j) {
-      if (StartsLaterInEveryComponent(records[i], records[j])) {
-        ExchangeRecords(records[i], records[j]);
-      }
-      // A NaN department compares false and so never moves.
-      if (records[i].Department > records[j].Department) ExchangeRecords(records[i], records[j]);
+  for (std::size_t target = 0; target < count; ++target) {
+    if (target + 2 * PlacementLookahead < count) {
+      __builtin_prefetch(&standsAt[sources[target + 2 * PlacementLookahead]]);
     }
+    if (target + PlacementLookahead < count) {
+      const std::size_t ahead = standsAt[sources[target + PlacementLookahead]];
+      PrefetchRecord(records[ahead]);
+      __builtin_prefetch(&holds[ahead]);
+    }
+    const std::size_t wanted = sources[target];
+    const std::size_t from = standsAt[wanted];
+    if (from == target) continue;
+    std::swap(records[target], records[from]);
+    const std::size_t displaced = holds[target];
+    holds[from] = static_cast<Position>(displaced);
+    standsAt[displaced] = static_cast<Position>(from);
   }
 }
 
-int QuickSort(std::span<EmployeeRecord> records) {
+template <typename Key>
+auto SourcesOf(const std::vector<Key>& keys) {
+  std::vector<decltype(Key::position)> sources(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) sources[k] = keys[k].position;
+  return sources;
+}
+
+// The selection sort decides on columns: start date components, the department as a rank, and
+// the position in the input. Ranks keep every comparison of the departments (minus zero ranks
+// with zero). A NaN compares with nothing; it is kept in two rank columns, as the greatest rank
+// in the one that the "greater" test reads and as the smallest in the one that the "smaller"
+// test reads, so that both tests fail for it without a test of their own.
+constexpr std::int32_t NoGreaterRank = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t NoSmallerRank = std::numeric_limits<std::int32_t>::min();
+
+template <typename Position>
+struct DepartmentColumns {
+  std::vector<std::int32_t> years;
+  std::vector<std::int32_t> months;
+  std::vector<std::int32_t> days;
+  std::vector<std::int32_t> ranksAbove;  // NaN: NoGreaterRank
+  std::vector<std::int32_t> ranksBelow;  // NaN: NoSmallerRank
+  std::vector<Position> positions;
+};
+
+template <typename Position>
+DepartmentColumns<Position> DepartmentColumnsOf(std::span<const EmployeeRecord> records) {
+  std::vector<double> departments;
+  for (const EmployeeRecord& record : records) {
+    if (!std::isnan(record.Department)) departments.push_back(record.Department);
+  }
+  std::sort(departments.begin(), departments.end());
+  departments.erase(std::unique(departments.begin(), departments.end()), departments.end());
+
+  DepartmentColumns<Position> columns;
+  const std::size_t count = records.size();
+  columns.years.resize(count);
+  columns.months.resize(count);
+  columns.days.resize(count);
+  columns.ranksAbove.resize(count);
+  columns.ranksBelow.resize(count);
+  columns.positions.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const EmployeeRecord& record = records[k];
+    columns.years[k] = record.Year;
+    columns.months[k] = record.Month;
+    columns.days[k] = record.Day;
+    const bool notANumber = std::isnan(record.Department);
+    const auto rank = static_cast<std::int32_t>(
+        std::lower_bound(departments.begin(), departments.end(), record.Department) -
+        departments.begin());
+    columns.ranksAbove[k] = notANumber ? NoGreaterRank : rank;
+    columns.ranksBelow[k] = notANumber ? NoSmallerRank : rank;
+    columns.positions[k] = static_cast<Position>(k);
+  }
+  return columns;
+}
+
+// The record held at position i during one row of pair steps. Its own NaN is kept the other way
+// round: its department is then neither greater nor smaller than any other.
+struct Contender {
+  std::int32_t year;
+  std::int32_t month;
+  std::int32_t day;
+  std::int32_t rankAbove;
+  std::int32_t rankBelow;
+};
+
+template <typename Position>
+Contender ContenderAt(const DepartmentColumns<Position>& columns, Index k) {
+  return {columns.years[k], columns.months[k], columns.days[k], columns.ranksAbove[k],
+          columns.ranksBelow[k]};
+}
+
+// In a pair step the date test may exchange and then the department test, on the records now
+// at i and j, may exchange back. Folded together, the pair ends up exchanged when a[i]'s
+// department is greater, or when the date test holds and a[i]'s department is not the smaller
+// (equal, or a NaN on either side).
+template <typename Position>
+bool PairStepExchanges(const Contender& current, const DepartmentColumns<Position>& columns,
+                       Index j) {
+  const bool later = (current.year < columns.years[j]) && (current.month < columns.months[j]) &&
+                     (current.day < columns.days[j]);
+  const bool notANumber = current.rankBelow == NoSmallerRank;
+  const bool greater = (notANumber ? NoSmallerRank : current.rankAbove) > columns.ranksAbove[j];
+  const bool smaller = (notANumber ? NoGreaterRank : current.rankBelow) < columns.ranksBelow[j];
+  return greater || (later && !smaller);
+}
+
+// Four pair steps tested at once, two such blocks a turn; on random records only a few pairs in
+// a hundred exchange, so most blocks are passed over whole.
+constexpr std::ptrdiff_t BlockLanes = 4;
+constexpr std::ptrdiff_t BlockStep = 2 * BlockLanes;
+using Lanes = std::int32_t __attribute__((vector_size(BlockLanes * sizeof(std::int32_t))));
+
+Lanes LoadLanes(const std::int32_t* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+Lanes Splat(std::int32_t value) {
+  Lanes lanes;
+  for (std::ptrdiff_t lane = 0; lane < BlockLanes; ++lane) lanes[lane] = value;
+  return lanes;
+}
+
+bool AnyLane(Lanes lanes) {
+  std::uint64_t words[2];
+  std::memcpy(words, &lanes, sizeof words);
+  return (words[0] | words[1]) != 0;
+}
+
+// The contender's fields in every lane.
+struct ContenderLanes {
+  explicit ContenderLanes(const Contender& current)
+      : year(Splat(current.year)),
+        month(Splat(current.month)),
+        day(Splat(current.day)),
+        greaterTest(Splat(current.rankBelow == NoSmallerRank ? NoSmallerRank : current.rankAbove)),
+        smallerTest(Splat(current.rankBelow == NoSmallerRank ? NoGreaterRank : current.rankBelow)) {
+  }
+
+  // The first of the pair steps from `from` to `from` + BlockStep that exchanges, or BlockStep
+  // for none. Only the first counts: it changes the contender the later ones were tested with.
+  template <typename Position>
+  Index FirstExchange(const DepartmentColumns<Position>& columns, Index from) const {
+    const Lanes first = Exchanges(columns, from);
+    const Lanes second = Exchanges(columns, from + BlockLanes);
+    if (!AnyLane(first | second)) return BlockStep;
+    Index lane = 0;
+    while (!(lane < BlockLanes ? first[lane] : second[lane - BlockLanes])) ++lane;
+    return lane;
+  }
+
+  template <typename Position>
+  Lanes Exchanges(const DepartmentColumns<Position>& columns, Index from) const {
+    const Lanes later = (year < LoadLanes(&columns.years[from])) &
+                        (month < LoadLanes(&columns.months[from])) &
+                        (day < LoadLanes(&columns.days[from]));
+    const Lanes greater = greaterTest > LoadLanes(&columns.ranksAbove[from]);
+    const Lanes smaller = smallerTest < LoadLanes(&columns.ranksBelow[from]);
+    return greater | (later & ~smaller);
+  }
+
+  Lanes year;
+  Lanes month;
+  Lanes day;
+  Lanes greaterTest;
+  Lanes smallerTest;
+};
+
+template <typename Position>
+void SelectionSortColumns(DepartmentColumns<Position>& columns) {
+  const Index count = std::ssize(columns.positions);
+  for (Index i = 0; i < count - 1; ++i) {
+    ReportProgress(static_cast<std::uint64_t>(i));
+    Contender current = ContenderAt(columns, i);
+    Position currentPosition = columns.positions[i];
+    const auto exchangeWith = [&](Index j) {
+      std::swap(current.year, columns.years[j]);
+      std::swap(current.month, columns.months[j]);
+      std::swap(current.day, columns.days[j]);
+      std::swap(current.rankAbove, columns.ranksAbove[j]);
+      std::swap(current.rankBelow, columns.ranksBelow[j]);
+      std::swap(currentPosition, columns.positions[j]);
+    };
+    Index j = i + 1;
+    while (j + BlockStep <= count) {
+      const ContenderLanes lanes(current);
+      Index lane = BlockStep;
+      for (; j + BlockStep <= count; j += BlockStep) {
+        lane = lanes.FirstExchange(columns, j);
+        if (lane < BlockStep) break;
+      }
+      if (lane == BlockStep) break;
+      j += lane;
+      exchangeWith(j++);
+      // Exchanges come in runs on some files (departments that fall as the file goes on); pair
+      // steps go one at a time until a turn's worth of them has passed without one.
+      for (Index quiet = 0; quiet < BlockStep && j < count; ++j) {
+        if (PairStepExchanges(current, columns, j)) {
+          exchangeWith(j);
+          quiet = 0;
+        } else {
+          ++quiet;
+        }
+      }
+    }
+    for (; j < count; ++j) {
+      if (PairStepExchanges(current, columns, j)) exchangeWith(j);
+    }
+    columns.years[i] = current.year;
+    columns.months[i] = current.month;
+    columns.days[i] = current.day;
+    columns.ranksAbove[i] = current.rankAbove;
+    columns.ranksBelow[i] = current.rankBelow;
+    columns.positions[i] = currentPosition;
+  }
+}
+
+template <typename Position>
+void SortByDepartmentWith(std::span<EmployeeRecord> records) {
+  BeginProgress(Ansi("Сортировка методом прямого выбора"),
+                records.empty() ? 0 : records.size() - 1);
+  DepartmentColumns<Position> columns = DepartmentColumnsOf<Position>(records);
+  SelectionSortColumns(columns);
+  std::vector<Position> sources = std::move(columns.positions);
+  columns = {};
+  PlaceRecords(records, std::move(sources));
+}
+
+// Each test is one branch: its three comparisons are evaluated together, since the outcome of
+// each alone is a coin toss on random dates.
+template <typename Position>
+bool StandsAfter(const DateKey<Position>& key, const DateKey<Position>& pivot) {
+  return (key.year >= pivot.year) & (key.month >= pivot.month) & (key.day > pivot.day);
+}
+
+template <typename Position>
+bool StandsBefore(const DateKey<Position>& key, const DateKey<Position>& pivot) {
+  return (key.year <= pivot.year) & (key.month <= pivot.month) & (key.day < pivot.day);
+}
+
+// Records of the ranges that need no more work, for the progress figure.
+std::uint64_t SettledCount(Index left, Index right) { return left == right ? 1 : 0; }
+
+template <typename Position>
+int QuickSortKeys(std::span<DateKey<Position>> keys) {
+  const Index count = std::ssize(keys);
+  BeginProgress(Ansi("Сортировка QuickSort"), static_cast<std::uint64_t>(count));
   std::array<PendingRange, PendingRangeCapacity> pending;
   Index top = 0;
-  pending[0] = {0, std::ssize(records) - 1};
+  pending[0] = {0, count - 1};
   int greatestPending = 1;
+  std::uint64_t placed = SettledCount(0, count - 1);
 
   while (top != -1) {
     Index left = pending[top].left;
@@ -91,22 +339,27 @@ int QuickSort(std::span<EmployeeRecord> records) {
     --top;
 
     while (left < right) {
+      ReportProgress(placed);
       Index i = left;
       Index j = right;
-      const PivotKey pivot = PivotKeyOf(records[(left + right) / 2]);
+      // A copy, so that exchanges during the partition leave it as it was.
+      const DateKey<Position> pivot = keys[(left + right) / 2];
 
       // The scans stay inside [left, right]: neither test holds for the pivot record, and after
       // an exchange each scan meets the record the other one stopped at.
       do {
-        while (StandsAfterPivot(records[i], pivot)) ++i;
-        while (StandsBeforePivot(records[j], pivot)) --j;
+        while (StandsAfter(keys[i], pivot)) ++i;
+        while (StandsBefore(keys[j], pivot)) --j;
         if (i <= j) {
-          ExchangeRecords(records[i], records[j]);
+          std::swap(keys[i], keys[j]);
           ++i;
           --j;
         }
       } while (i <= j);
 
+      // Between the parts lie records no range holds any more; a part of one record is done.
+      placed +=
+          static_cast<std::uint64_t>(i - j - 1) + SettledCount(left, j) + SettledCount(i, right);
       if (j - left < right - i) {
         if (i < right) pending[++top] = {i, right};
         right = j;
@@ -117,17 +370,73 @@ int QuickSort(std::span<EmployeeRecord> records) {
       greatestPending = std::max(greatestPending, static_cast<int>(top + 1));
     }
   }
+  ReportProgress(placed);
   return greatestPending;
+}
+
+template <typename Position>
+int SortByStartDateWith(std::span<EmployeeRecord> records) {
+  std::vector<DateKey<Position>> keys = DateKeysOf<Position>(records);
+  const int greatestPending = QuickSortKeys(std::span(keys));
+  std::vector<Position> sources = SourcesOf(keys);
+  keys = {};
+  PlaceRecords(records, std::move(sources));
+  return greatestPending;
+}
+
+bool FitsSmallPositions(std::span<const EmployeeRecord> records) {
+  return records.size() <= std::numeric_limits<std::uint32_t>::max();
+}
+
+// The pair steps on the records themselves, for files with more records than 32-bit ranks and
+// positions can tell apart (a selection sort of that many would not end in a lifetime anyway).
+void SortByDepartmentInPlace(std::span<EmployeeRecord> records) {
+  const Index count = std::ssize(records);
+  BeginProgress(Ansi("Сортировка методом прямого выбора"), static_cast<std::uint64_t>(count - 1));
+  for (Index i = 0; i < count - 1; ++i) {
+    ReportProgress(static_cast<std::uint64_t>(i));
+    for (Index j = i + 1; j < count; ++j) {
+      EmployeeRecord& first = records[i];
+      EmployeeRecord& second = records[j];
+      if (first.Year < second.Year && first.Month < second.Month && first.Day < second.Day) {
+        std::swap(first, second);
+      }
+      if (first.Department > second.Department) std::swap(first, second);
+    }
+  }
+}
+
+void ListRecords(const std::vector<EmployeeRecord>& records, TStrings* lines) {
+  BeginProgress(Ansi("Вывод записей"), records.size());
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    ReportProgress(k);
+    ShowRecord(records[k], lines);
+  }
+}
+
+}  // namespace
+
+void SortByDepartment(std::span<EmployeeRecord> records) {
+  if (records.size() < static_cast<std::size_t>(NoGreaterRank)) {
+    SortByDepartmentWith<std::uint32_t>(records);
+  } else {
+    SortByDepartmentInPlace(records);
+  }
+}
+
+int SortByStartDate(std::span<EmployeeRecord> records) {
+  return FitsSmallPositions(records) ? SortByStartDateWith<std::uint32_t>(records)
+                                     : SortByStartDateWith<std::uint64_t>(records);
 }
 
 void StraightSelectionSort(const AnsiString& dataFileName, TStrings* lines) {
   std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
-  StraightSelectionSort(std::span(records));
+  SortByDepartment(std::span(records));
   ListRecords(records, lines);
 }
 
 void QuickSort(const AnsiString& dataFileName, TStrings* lines) {
   std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
-  QuickSort(std::span(records));
+  SortByStartDate(std::span(records));
   ListRecords(records, lines);
 }

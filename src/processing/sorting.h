@@ -6,20 +6,24 @@
 #include "platform/ansi_string.h"
 #include "platform/strings.h"
 
-// The two sorts behind the "Выполнить" button. Both exchange whole records through one scratch
-// record and keep their observable order exactly, including where it disagrees with calendar
-// order.
+// The two sorts behind the "Выполнить" button. Each leaves exactly the order that exchanging
+// whole records pair by pair would, including where that order disagrees with calendar order;
+// they decide on compact copies of the compared fields (at most 32 bytes a record, freed on
+// return) and place the 112-byte records at the end. Both report progress
+// (platform/progress.h); a cancel raised there leaves `records` untouched, since the records
+// move only after the last report (a selection sort of 2^31 records or more, which works on the
+// records themselves, excepted).
 
-// For every pair i < j: first the record with the later start date (later in day, month and
-// year alike) is brought forward, then the smaller department number. The result ascends by
-// department.
-void StraightSelectionSort(std::span<EmployeeRecord> records);
+// Straight selection: for every pair i < j, first the record with the later start date (later
+// in day, month and year alike) is brought forward to i, then the smaller department number.
+// The result ascends by department; a NaN department never exchanges.
+void SortByDepartment(std::span<EmployeeRecord> records);
 
 // Non-recursive quicksort on component-wise date tests, with an explicit stack of pending
 // ranges: later start dates move towards the front. Returns the greatest number of ranges that
 // were pending at once, the whole range at the start included: 1 for fewer than two records,
 // otherwise never more than floor(log2 n).
-int QuickSort(std::span<EmployeeRecord> records);
+int SortByStartDate(std::span<EmployeeRecord> records);
 
 // The commands: load the data file afresh, sort the copy, list every record into `lines`.
 // The data file itself is never written.

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +16,8 @@
 #include "data/record_line.h"
 #include "platform/exception.h"
 #include "platform/float_conversion.h"
+#include "platform/progress.h"
+#include "processing/fake_progress.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 
@@ -52,7 +59,7 @@ class VisitRecorder {
 
 enum class Outcome { Matches, DoesNotMatch, RaisesConvertError };
 
-TEST(MatchesStartDateTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
+TEST(StartDateMatcherTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
   const EmployeeRecord record = DatedRecord(5, 6, 2007);
   const std::string separator(1, DecimalSeparator());
   const struct {
@@ -75,18 +82,20 @@ TEST(MatchesStartDateTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
       {"day not a number", {"Edit5", "6", "2007"}, Outcome::RaisesConvertError},
       {"day equal, month not a number", UnfilledMonthAndYear, Outcome::RaisesConvertError},
       {"day and month equal, year not a number", {"5", "6", "Edit9"}, Outcome::RaisesConvertError},
+      {"a day beyond 32 bits matches no field", {"4294967301", "6", "2007"}, Outcome::DoesNotMatch},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
+    StartDateMatcher matcher(testCase.key);
     switch (testCase.expected) {
       case Outcome::Matches:
-        EXPECT_TRUE(MatchesStartDate(record, testCase.key));
+        EXPECT_TRUE(matcher.Matches(record));
         break;
       case Outcome::DoesNotMatch:
-        EXPECT_FALSE(MatchesStartDate(record, testCase.key));
+        EXPECT_FALSE(matcher.Matches(record));
         break;
       case Outcome::RaisesConvertError:
-        EXPECT_THROW(MatchesStartDate(record, testCase.key), EConvertError);
+        EXPECT_THROW(matcher.Matches(record), EConvertError);
         break;
     }
   }
@@ -184,7 +193,6 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
        SeventhOfJuly2007,
        {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])}},
       {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
-      {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
       {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}},
       {"an empty file converts no key text", {}, {"", "Edit8", "Edit9"}, {heading_, notFound_}},
   };
@@ -229,6 +237,141 @@ TEST_F(SearchCommandTest, AMissingFileRaisesBeforeAnythingIsListed) {
   EXPECT_THROW(LinearSearch(fileName, SeventhOfJuly2007, &lines), EInOutError);
   EXPECT_THROW(BinarySearch(fileName, SeventhOfJuly2007, &lines), EInOutError);
   EXPECT_EQ(lines.Count(), 0);
+}
+
+// The key test as written, converting the texts anew for every record it tests.
+bool LiteralKeyTest(const EmployeeRecord& record, const StartDateKey& key) {
+  if (static_cast<double>(record.Day) != StrToFloat(key.Day)) return false;
+  if (static_cast<double>(record.Month) != StrToFloat(key.Month)) return false;
+  return static_cast<double>(record.Year) == StrToFloat(key.Year);
+}
+
+// What a search handed over, and whether it ended with a conversion error.
+struct SearchTrace {
+  std::vector<std::size_t> visited;
+  bool raised = false;
+  bool operator==(const SearchTrace&) const = default;
+};
+
+template <typename Search>
+SearchTrace Trace(const std::vector<EmployeeRecord>& records, Search search) {
+  SearchTrace trace;
+  try {
+    search([&](const EmployeeRecord& record) {
+      trace.visited.push_back(static_cast<std::size_t>(&record - records.data()));
+    });
+  } catch (const EConvertError&) {
+    trace.raised = true;
+  }
+  return trace;
+}
+
+SearchTrace LiteralScan(const std::vector<EmployeeRecord>& records, const StartDateKey& key) {
+  return Trace(records, [&](const RecordVisitor& onMatch) {
+    for (const EmployeeRecord& record : records) {
+      if (LiteralKeyTest(record, key)) onMatch(record);
+    }
+  });
+}
+
+SearchTrace LiteralBisection(const std::vector<EmployeeRecord>& records, const StartDateKey& key) {
+  return Trace(records, [&](const RecordVisitor& onMatch) {
+    std::ptrdiff_t left = 0;
+    std::ptrdiff_t right = std::ssize(records) - 1;
+    while (left < right) {
+      const std::ptrdiff_t middle = (left + right) / 2;
+      if (LiteralKeyTest(records[middle], key)) {
+        onMatch(records[middle]);
+        left = middle + 1;
+      } else {
+        right = middle;
+      }
+    }
+  });
+}
+
+// Dates drawn from a few values, so that days, months and years match often and in every mix.
+std::vector<EmployeeRecord> RandomDates(std::size_t count, std::mt19937& engine) {
+  std::uniform_int_distribution<int> component(0, 2);
+  std::vector<EmployeeRecord> records;
+  for (std::size_t k = 0; k < count; ++k) {
+    records.push_back(DatedRecord(component(engine), 1 + component(engine),
+                                  2000 + component(engine), static_cast<double>(k)));
+  }
+  return records;
+}
+
+TEST(SearchDifferentialTest, FastSearchesListAndRaiseWhereTheLiteralKeyTestDoes) {
+  const std::string separator(1, DecimalSeparator());
+  const StartDateKey keys[] = {
+      {"1", "2", "2001"},
+      {"-0", "1", "2000"},
+      {"0", "2", "Edit9"},
+      {"2", "Edit8", "2002"},
+      {"1" + separator + "5", "Edit8", "Edit9"},
+      {"Edit5", "1", "2000"},
+      {"0", "1" + separator + "0", "2000"},
+      {"1", "3", "2001" + separator + "5"},
+  };
+  std::mt19937 engine(4242);
+  for (std::size_t size : {0u, 1u, 2u, 3u, 5u, 17u, 100u, 1000u}) {
+    for (int round = 0; round < 4; ++round) {
+      const std::vector<EmployeeRecord> records = RandomDates(size, engine);
+      for (const StartDateKey& key : keys) {
+        SCOPED_TRACE(std::to_string(size) + " records, round " + std::to_string(round) + ", key " +
+                     key.Day + " " + key.Month + " " + key.Year);
+        EXPECT_EQ(
+            Trace(records,
+                  [&](const RecordVisitor& onMatch) { ScanForStartDate(records, key, onMatch); }),
+            LiteralScan(records, key));
+        EXPECT_EQ(
+            Trace(records,
+                  [&](const RecordVisitor& onMatch) { BisectForStartDate(records, key, onMatch); }),
+            LiteralBisection(records, key));
+      }
+    }
+  }
+}
+
+TEST(SearchProgressTest, ACancelStopsTheSearchBeforeItTestsARecord) {
+  const std::vector<EmployeeRecord> records = RecordsMatchingAt(8, {0, 1, 2, 3, 4, 5, 6, 7});
+  CancellingSink sink;
+  ProgressScope scope(sink);
+  VisitRecorder recorder(records);
+  EXPECT_THROW(ScanForStartDate(records, SeventhOfJuly2007, recorder.Visitor()), EAbort);
+  EXPECT_THROW(BisectForStartDate(records, SeventhOfJuly2007, recorder.Visitor()), EAbort);
+  EXPECT_TRUE(recorder.Visited().empty());
+}
+
+TEST(SearchProgressTest, ReportsRecordsTestedWithinTheStageTotal) {
+  // Every report reaches this sink; the bisection tests five of twenty records, and reports
+  // before each.
+  const std::vector<EmployeeRecord> records = RecordsMatchingAt(2000, {3, 9});
+  const std::vector<EmployeeRecord> fewRecords = RecordsMatchingAt(20, {3, 9});
+  const struct {
+    const char* what;
+    std::function<void()> search;
+    std::uint64_t total;
+  } cases[] = {
+      {"scan", [&] { ScanForStartDate(records, SeventhOfJuly2007, [](const EmployeeRecord&) {}); },
+       2000},
+      {"bisection",
+       [&] { BisectForStartDate(fewRecords, SeventhOfJuly2007, [](const EmployeeRecord&) {}); }, 5},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    RecordingSink sink(std::numeric_limits<std::size_t>::max());
+    ProgressScope scope(sink);
+    testCase.search();
+    ASSERT_EQ(sink.Stages().size(), 1u);
+    const RecordingSink::Stage& stage = sink.Stages().front();
+    EXPECT_EQ(stage.what, Ansi("Поиск"));
+    EXPECT_EQ(stage.total, testCase.total);
+    ASSERT_FALSE(stage.done.empty());
+    EXPECT_EQ(stage.done.front(), 0u);
+    EXPECT_TRUE(std::is_sorted(stage.done.begin(), stage.done.end()));
+    for (std::uint64_t done : stage.done) EXPECT_LT(done, stage.total);
+  }
 }
 
 }  // namespace

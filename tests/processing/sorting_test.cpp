@@ -6,14 +6,19 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/record_line.h"
 #include "platform/exception.h"
+#include "platform/progress.h"
+#include "processing/fake_progress.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 
@@ -48,7 +53,7 @@ struct OrderCase {
   std::vector<int> expectedPositions;
 };
 
-TEST(StraightSelectionSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+TEST(SortByDepartmentTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   const OrderCase cases[] = {
       {"no records", {}, {}},
       {"one record", {DatedRecord(5, 5, 2005, 7)}, {0}},
@@ -75,12 +80,12 @@ TEST(StraightSelectionSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<EmployeeRecord> records = c.input;
-    StraightSelectionSort(std::span(records));
+    SortByDepartment(std::span(records));
     EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
   }
 }
 
-TEST(QuickSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+TEST(SortByStartDateTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   const OrderCase cases[] = {
       {"no records", {}, {}},
       {"one record", {DatedRecord(5, 5, 2005)}, {0}},
@@ -110,12 +115,12 @@ TEST(QuickSortTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<EmployeeRecord> records = c.input;
-    QuickSort(std::span(records));
+    SortByStartDate(std::span(records));
     EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
   }
 }
 
-TEST(QuickSortTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
+TEST(SortByStartDateTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
   const std::vector<EmployeeRecord> latestFirst = {DatedRecord(3, 3, 2002), DatedRecord(2, 2, 2001),
                                                    DatedRecord(1, 1, 2000)};
   std::vector<int> order = {0, 1, 2};
@@ -123,7 +128,7 @@ TEST(QuickSortTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
     SCOPED_TRACE(testing::PrintToString(order));
     std::vector<EmployeeRecord> records;
     for (int position : order) records.push_back(latestFirst[position]);
-    QuickSort(std::span(records));
+    SortByStartDate(std::span(records));
     EXPECT_EQ(InputPositions(records, latestFirst), (std::vector<int>{0, 1, 2}));
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -176,9 +181,9 @@ std::vector<EmployeeRecord> Sorted(const std::vector<EmployeeRecord>& input,
 }
 
 const std::function<void(std::span<EmployeeRecord>)> SelectionSortMethod =
-    [](std::span<EmployeeRecord> records) { StraightSelectionSort(records); };
+    [](std::span<EmployeeRecord> records) { SortByDepartment(records); };
 const std::function<void(std::span<EmployeeRecord>)> QuickSortMethod =
-    [](std::span<EmployeeRecord> records) { QuickSort(records); };
+    [](std::span<EmployeeRecord> records) { SortByStartDate(records); };
 
 TEST(SortPropertyTest, BothSortsPermuteTheirInputAndRepeatTheSameOrder) {
   TiedRecordSource random(20240611);
@@ -235,7 +240,7 @@ struct InputShape {
   std::function<std::vector<EmployeeRecord>(std::size_t)> make;
 };
 
-TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
+TEST(SortByStartDateDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
   TiedRecordSource random(12345);
   const auto chainOf = [](std::size_t count, const std::function<int(std::size_t)>& stepAt) {
     std::vector<EmployeeRecord> records;
@@ -274,7 +279,7 @@ TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
     for (std::size_t size : sizes) {
       SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " records");
       std::vector<EmployeeRecord> records = shape.make(size);
-      EXPECT_LE(QuickSort(std::span(records)), FloorLog2(size));
+      EXPECT_LE(SortByStartDate(std::span(records)), FloorLog2(size));
       if (shape.comparableDates) {
         EXPECT_TRUE(DescendsByChainDate(records));
       }
@@ -282,26 +287,26 @@ TEST(QuickSortDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
   }
 }
 
-TEST(QuickSortDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
+TEST(SortByStartDateDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
   std::vector<EmployeeRecord> none;
   std::vector<EmployeeRecord> one = {DatedRecord(1, 1, 2000)};
-  EXPECT_EQ(QuickSort(std::span(none)), 1);
-  EXPECT_EQ(QuickSort(std::span(one)), 1);
+  EXPECT_EQ(SortByStartDate(std::span(none)), 1);
+  EXPECT_EQ(SortByStartDate(std::span(one)), 1);
 }
 
 // Equal dates make every partition split its range in halves, and a half is pushed while it
 // holds two records or more: floor(log2 n) - 1 ranges end up pending at once.
-TEST(QuickSortDepthTest, EqualDatesHalveEveryRange) {
+TEST(SortByStartDateDepthTest, EqualDatesHalveEveryRange) {
   for (std::size_t size : {4u, 8u, 9u, 15u, 16u, 1000u, 65536u}) {
     SCOPED_TRACE(size);
     std::vector<EmployeeRecord> records(size, DatedRecord(1, 1, 2000));
-    EXPECT_EQ(QuickSort(std::span(records)), FloorLog2(size) - 1);
+    EXPECT_EQ(SortByStartDate(std::span(records)), FloorLog2(size) - 1);
   }
 }
 
 using Command = void (*)(const AnsiString&, TStrings*);
-const Command SelectionSortCommand = static_cast<Command>(&StraightSelectionSort);
-const Command QuickSortCommand = static_cast<Command>(&QuickSort);
+const Command SelectionSortCommand = &StraightSelectionSort;
+const Command QuickSortCommand = &QuickSort;
 
 class SortCommandTest : public testing::Test {
  protected:
@@ -361,6 +366,175 @@ TEST_F(SortCommandTest, AMissingFileRaisesAndListsNothing) {
     TStringList lines;
     EXPECT_THROW(command(folder_.File("missing.dat"), &lines), EInOutError);
     EXPECT_EQ(lines.Count(), 0);
+  }
+}
+
+// The plain transcriptions of the two algorithms, exchanging whole records through a scratch
+// record: what the fast sorts must reproduce byte for byte.
+void ExchangeThroughScratch(EmployeeRecord& first, EmployeeRecord& second) {
+  const EmployeeRecord scratch = first;
+  first = second;
+  second = scratch;
+}
+
+void LiteralSelectionSort(std::vector<EmployeeRecord>& a) {
+  const std::ptrdiff_t n = std::ssize(a);
+  for (std::ptrdiff_t i = 0; i < n - 1; ++i) {
+    for (std::ptrdiff_t j = i + 1; j < n; ++j) {
+      if (a[i].Year < a[j].Year && a[i].Month < a[j].Month && a[i].Day < a[j].Day) {
+        ExchangeThroughScratch(a[i], a[j]);
+      }
+      if (a[i].Department > a[j].Department) ExchangeThroughScratch(a[i], a[j]);
+    }
+  }
+}
+
+int LiteralQuickSort(std::vector<EmployeeRecord>& a) {
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> stack = {{0, std::ssize(a) - 1}};
+  std::size_t greatest = 1;
+  while (!stack.empty()) {
+    auto [left, right] = stack.back();
+    stack.pop_back();
+    while (left < right) {
+      std::ptrdiff_t i = left;
+      std::ptrdiff_t j = right;
+      const EmployeeRecord& middle = a[(left + right) / 2];
+      const int pY = middle.Year;
+      const int pM = middle.Month;
+      const int pD = middle.Day;
+      do {
+        while (a[i].Year >= pY && a[i].Month >= pM && a[i].Day > pD) ++i;
+        while (a[j].Year <= pY && a[j].Month <= pM && a[j].Day < pD) --j;
+        if (i <= j) {
+          ExchangeThroughScratch(a[i], a[j]);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - left < right - i) {
+        if (i < right) stack.push_back({i, right});
+        right = j;
+      } else {
+        if (left < j) stack.push_back({left, j});
+        left = i;
+      }
+      greatest = std::max(greatest, stack.size());
+    }
+  }
+  return static_cast<int>(greatest);
+}
+
+// Ties everywhere, dates that are neither before nor after each other, departments that are
+// NaN, minus zero or plus zero, and text bytes that tell every record apart.
+std::vector<EmployeeRecord> AwkwardRecords(std::size_t count, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::uniform_int_distribution<int> component(1, 3);
+  const double departments[] = {NotANumber, -0.0, 0.0, 1, 2, -1.5};
+  std::uniform_int_distribution<std::size_t> department(0, std::size(departments) - 1);
+  std::vector<EmployeeRecord> records;
+  for (std::size_t k = 0; k < count; ++k) {
+    records.push_back(MakeRecord(std::to_string(k), departments[department(engine)],
+                                 component(engine), component(engine), 2000 + component(engine),
+                                 std::to_string(seed)));
+  }
+  return records;
+}
+
+// The same records with departments that mostly fall as the file goes on, so that exchanges
+// come in long runs; every seventh one is NaN.
+std::vector<EmployeeRecord> FallingDepartments(std::size_t count, unsigned seed) {
+  std::vector<EmployeeRecord> records = AwkwardRecords(count, seed);
+  for (std::size_t k = 0; k < count; ++k) {
+    records[k].Department = k % 7 == 3 ? NotANumber : static_cast<double>((count - k) / 2);
+  }
+  return records;
+}
+
+TEST(SortDifferentialTest, BothSortsLeaveTheSameBytesAsWholeRecordExchanges) {
+  const struct {
+    const char* name;
+    std::vector<EmployeeRecord> (*make)(std::size_t, unsigned);
+  } shapes[] = {{"random", &AwkwardRecords}, {"falling departments", &FallingDepartments}};
+  for (const auto& shape : shapes) {
+    for (std::size_t size : {0u, 1u, 2u, 3u, 5u, 17u, 100u, 1000u}) {
+      for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " records, seed " +
+                     std::to_string(seed));
+        const std::vector<EmployeeRecord> input = shape.make(size, seed);
+
+        std::vector<EmployeeRecord> expected = input;
+        LiteralSelectionSort(expected);
+        std::vector<EmployeeRecord> actual = input;
+        SortByDepartment(std::span(actual));
+        EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByDepartment";
+
+        expected = input;
+        const int expectedPending = LiteralQuickSort(expected);
+        actual = input;
+        EXPECT_EQ(SortByStartDate(std::span(actual)), expectedPending);
+        EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByStartDate";
+      }
+    }
+  }
+}
+
+TEST(SortProgressTest, ACancelLeavesTheRecordsUntouched) {
+  const std::vector<EmployeeRecord> input = AwkwardRecords(300, 11);
+  for (const auto& [name, sort] : {std::pair{"SortByDepartment", SelectionSortMethod},
+                                   std::pair{"SortByStartDate", QuickSortMethod}}) {
+    SCOPED_TRACE(name);
+    CancellingSink sink;
+    ProgressScope scope(sink);
+    std::vector<EmployeeRecord> records = input;
+    EXPECT_THROW(sort(std::span(records)), EAbort);
+    EXPECT_EQ(FileImage(records), FileImage(input));
+  }
+}
+
+// Within a stage the figures never fall and never pass the stage's total.
+void ExpectOrderlyStage(const RecordingSink& sink, const AnsiString& what, std::uint64_t total) {
+  const RecordingSink::Stage* stage = sink.Find(what);
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(stage->total, total);
+  EXPECT_FALSE(stage->done.empty());
+  EXPECT_TRUE(std::is_sorted(stage->done.begin(), stage->done.end()));
+  for (std::uint64_t done : stage->done) EXPECT_LE(done, total);
+}
+
+TEST_F(SortCommandTest, CommandsReportSortingAndListingStages) {
+  const std::vector<EmployeeRecord> file = AwkwardRecords(2000, 5);
+  const std::string fileName = WriteDataFile(file);
+  const struct {
+    Command command;
+    const char* sortStage;
+    std::uint64_t sortTotal;
+  } cases[] = {
+      {SelectionSortCommand, "Сортировка методом прямого выбора", file.size() - 1},
+      {QuickSortCommand, "Сортировка QuickSort", file.size()},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.sortStage);
+    RecordingSink sink;
+    ProgressScope scope(sink);
+    TStringList lines;
+    testCase.command(fileName, &lines);
+    ExpectOrderlyStage(sink, Ansi(testCase.sortStage), testCase.sortTotal);
+    ExpectOrderlyStage(sink, Ansi("Вывод записей"), file.size());
+    EXPECT_EQ(lines.Count(), static_cast<int>(file.size()));
+  }
+}
+
+TEST(SortProgressTest, QuickSortCountsEveryRecordPlacedByTheEnd) {
+  // Each partition reports what the ranges finished so far hold; the last report, after the
+  // final partition, has seen them all. Every report reaches this sink.
+  for (std::size_t size : {1u, 2u, 3u, 6u, 40u}) {
+    SCOPED_TRACE(size);
+    std::vector<EmployeeRecord> records = AwkwardRecords(size, 3);
+    RecordingSink sink(std::numeric_limits<std::size_t>::max());
+    ProgressScope scope(sink);
+    SortByStartDate(std::span(records));
+    ExpectOrderlyStage(sink, Ansi("Сортировка QuickSort"), size);
+    EXPECT_EQ(sink.Stages().back().done.back(), size);
   }
 }
 
