@@ -69,7 +69,7 @@ void BisectForStartDate(std::span<const EmployeeRecord> records, const StartDate
   }
 }
 
-void LinearSearch(const AnsiString& dataFileName, const StartDateKey& key, TStrings* lines) {
+void LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
   const std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
   lines->Add(Ansi("Искомый работник:"));
   const int matches = ScanForStartDate(
@@ -77,7 +77,7 @@ void LinearSearch(const AnsiString& dataFileName, const StartDateKey& key, TStri
   if (matches == 0) lines->Add(Ansi("Такого человека нет в Вашей корпорации"));
 }
 
-void BinarySearch(const AnsiString& dataFileName, const StartDateKey& key, TStrings* lines) {
+void BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
   const std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
   BisectForStartDate(records, key,
                      [lines](const EmployeeRecord& record) { ShowRecord(record, lines); });

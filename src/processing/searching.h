@@ -6,6 +6,7 @@
 
 #include "data/employee_record.h"
 #include "platform/ansi_string.h"
+#include "platform/posix_file.h"
 #include "platform/strings.h"
 
 // The start date to look for, as the user typed it: day, month and year texts.
@@ -68,5 +69,5 @@ void BisectForStartDate(std::span<const EmployeeRecord> records, const StartDate
 // The commands: load the data file afresh and list into `lines`. The straight scan writes the
 // heading "Искомый работник:" and, when nothing matched, "Такого человека нет в Вашей
 // корпорации"; the bisection writes only the records it finds.
-void LinearSearch(const AnsiString& dataFileName, const StartDateKey& key, TStrings* lines);
-void BinarySearch(const AnsiString& dataFileName, const StartDateKey& key, TStrings* lines);
+void LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines);
+void BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines);

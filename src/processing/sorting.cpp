@@ -429,13 +429,13 @@ int SortByStartDate(std::span<EmployeeRecord> records) {
                                      : SortByStartDateWith<std::uint64_t>(records);
 }
 
-void StraightSelectionSort(const AnsiString& dataFileName, TStrings* lines) {
+void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines) {
   std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
   SortByDepartment(std::span(records));
   ListRecords(records, lines);
 }
 
-void QuickSort(const AnsiString& dataFileName, TStrings* lines) {
+void QuickSort(const FilePath& dataFileName, TStrings* lines) {
   std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
   SortByStartDate(std::span(records));
   ListRecords(records, lines);

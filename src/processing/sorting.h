@@ -4,6 +4,7 @@
 
 #include "data/employee_record.h"
 #include "platform/ansi_string.h"
+#include "platform/posix_file.h"
 #include "platform/strings.h"
 
 // The two sorts behind the "Выполнить" button. Each leaves exactly the order that exchanging
@@ -27,5 +28,5 @@ int SortByStartDate(std::span<EmployeeRecord> records);
 
 // The commands: load the data file afresh, sort the copy, list every record into `lines`.
 // The data file itself is never written.
-void StraightSelectionSort(const AnsiString& dataFileName, TStrings* lines);
-void QuickSort(const AnsiString& dataFileName, TStrings* lines);
+void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines);
+void QuickSort(const FilePath& dataFileName, TStrings* lines);
