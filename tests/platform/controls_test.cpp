@@ -148,14 +148,17 @@ TEST_F(ControlsTest, TypedTextReachesTheProgramAsWindows1251AndUnstorableCharact
 
 TEST_F(ControlsTest, EveryPrintableWindows1251ByteShowsAsItsUnicodeAndReadsBackUnchanged) {
   AnsiString bytes;
-  for (int byte = 0x20; byte <= 0xFF; ++byte) bytes.push_back(static_cast<char>(byte));
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    // DEL and 0x98 (U+0098) are control characters, which no one-line box takes.
+    if (byte != 0x7F && byte != 0x98) bytes.push_back(static_cast<char>(byte));
+  }
 
   form_->Edit->SetText(bytes);
   const QString shown = lineEdit_->text();
   ASSERT_EQ(shown.size(), static_cast<qsizetype>(bytes.size()));
-  EXPECT_EQ(shown[0xC0 - 0x20], QChar(0x0410));  // А
-  EXPECT_EQ(shown[0xB9 - 0x20], QChar(0x2116));  // №
-  EXPECT_EQ(shown[0x88 - 0x20], QChar(0x20AC));  // €
+  EXPECT_EQ(shown[0xC0 - 0x22], QChar(0x0410));  // А
+  EXPECT_EQ(shown[0xB9 - 0x22], QChar(0x2116));  // №
+  EXPECT_EQ(shown[0x88 - 0x21], QChar(0x20AC));  // €
   EXPECT_EQ(form_->Edit->GetText(), bytes);
 
   form_->Memo->SetText(bytes);
