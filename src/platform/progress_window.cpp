@@ -107,9 +107,8 @@ void ProgressWindow::ShowWhenDue() {
   layout->addWidget(cancel, 0, Qt::AlignRight);
   // Escape and the close button reject the dialog, as the button does.
   QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
-  QObject::connect(dialog.get(), &QDialog::rejected, [native = native_.get()] {
-    native->cancelled = true;
-  });
+  QObject::connect(dialog.get(), &QDialog::rejected,
+                   [native = native_.get()] { native->cancelled = true; });
   dialog->setMinimumWidth(360);
   native_->dialog = std::move(dialog);
   native_->cursor.emplace();

@@ -31,6 +31,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "support/modal_answer.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
 
@@ -354,27 +355,12 @@ TEST_F(ControlsTest, AnyExceptionFromAButtonHandlerIsShownAsAnErrorAndTheWindowL
   }
 }
 
-// Runs `act` on the modal widget once it is up, polling from the event loop that shows it. The
-// polling ends with `guard`, and after some five seconds, so that a box that never came cannot
-// leave a timer behind for the next test.
-void WhenModalIsUp(QObject* guard, std::function<void(QWidget*)> act, int delay = 0,
-                   int triesLeft = 500) {
-  QTimer::singleShot(delay, guard, [guard, act, triesLeft] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      act(modal);
-    } else if (triesLeft > 0) {
-      WhenModalIsUp(guard, act, 10, triesLeft - 1);
-    }
-  });
-}
-
 TEST_F(ControlsTest, ShowMessageOpensAModalBoxWithTheTextUnderTheWindowCaption) {
   SetDialogSeam({});
-  QObject guard;
   QString text;
   QString title;
   bool hadIcon = true;
-  WhenModalIsUp(&guard, [&](QWidget* modal) {
+  const ModalAnswer answer([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
       modal->close();
@@ -386,6 +372,7 @@ TEST_F(ControlsTest, ShowMessageOpensAModalBoxWithTheTextUnderTheWindowCaption) 
     box->button(QMessageBox::Ok)->click();
   });
   ShowMessage(Ansi("Запись №1 добавлена"));
+  EXPECT_TRUE(answer.Answered());
   EXPECT_EQ(text, FromUtf8("Запись №1 добавлена"));
   EXPECT_EQ(title, FromUtf8("Проверка элементов"));
   EXPECT_FALSE(hadIcon);
@@ -434,9 +421,8 @@ TEST_F(ControlsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerNam
   dialog.DefaultExt = "dat";
   dialog.Filter = Ansi("Файл данных|*.dat|Все файлы|*.*");
 
-  QObject guard;
   QString title;
-  WhenModalIsUp(&guard, [&](QWidget* modal) {
+  const ModalAnswer typeName([&](QWidget* modal) {
     auto* fileDialog = qobject_cast<QFileDialog*>(modal);
     auto* nameEdit =
         fileDialog != nullptr ? fileDialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
@@ -454,11 +440,12 @@ TEST_F(ControlsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerNam
   EXPECT_EQ(title, FromUtf8("Создать новый файл"));
   EXPECT_EQ(dialog.FileName, Ansi(folder.File("штат.dat")));
 
-  WhenModalIsUp(&guard, [](QWidget* modal) {
+  const ModalAnswer cancel([](QWidget* modal) {
     EXPECT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
     modal->close();
   });
   EXPECT_FALSE(dialog.Execute());
+  EXPECT_TRUE(cancel.Answered());
   EXPECT_EQ(dialog.FileName, Ansi(folder.File("штат.dat")));
 }
 

@@ -27,6 +27,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
 #include "support/file_size_limit.h"
+#include "support/modal_answer.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
@@ -499,24 +500,19 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
                      },
                  .OnFileDialog = nullptr});
   Form1->OpenDialog1->FileName = Utf8ToCp1251(folder_.File("placeholder"));
-  bool answered = false;
-  std::function<void()> answer = [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      QTimer::singleShot(10, answer);
-      return;
-    }
-    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Создать новый файл"));
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromUtf8("сотрудники"));
-    answered = true;
-    QTest::keyClick(name, Qt::Key_Return);
-  };
-  QTimer::singleShot(0, answer);
+  const ModalAnswer answer(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Создать новый файл"));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromUtf8("сотрудники"));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
   Click("Button2");
 
-  ASSERT_TRUE(answered);
+  ASSERT_TRUE(answer.Answered());
   const std::string expected = folder_.File("сотрудники.dat");
   EXPECT_EQ(DataFileName, Utf8ToCp1251(expected));
   EXPECT_TRUE(std::filesystem::exists(expected));
