@@ -1,5 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,25 +18,75 @@
 
 // The window's commands on a data file of 1,000,000 records (112 MB), as the user meets them:
 // each click runs through the application's handler guard, which also draws the listing.
+// Besides the time, each reports how live the window stayed: `longest_gap_ms`, the longest
+// stretch in which no window event was handled (from the click to the first event, between two,
+// from the last to the end); and the cancel benchmark `cancel_to_ready_ms`, from the click on
+// "Отмена" to the window taking commands again.
 namespace {
 
-constexpr int kRecords = 1'000'000;
+using Clock = std::chrono::steady_clock;
 
-const std::string& LargeDataFile() {
+constexpr int kRecords = 1'000'000;
+// Straight selection is quadratic: a size at which it works for seconds.
+constexpr int kSelectionRecords = 60'000;
+
+const std::string& DataFileOf(int records) {
   static TempFolder folder;
-  static const std::string fileName =
-      folder.WriteFile("large.dat", FileImage(RandomRecords(kRecords)));
-  return fileName;
+  static std::vector<std::pair<int, std::string>> files;
+  for (const auto& [count, fileName] : files) {
+    if (count == records) return fileName;
+  }
+  files.emplace_back(records, folder.WriteFile("records" + std::to_string(records) + ".dat",
+                                               FileImage(RandomRecords(records))));
+  return files.back().second;
+}
+
+// A zero-interval timer fires at every pass of event handling, so the gaps between its firings
+// are the stretches in which the window could not repaint or take input.
+class EventGapMeter {
+ public:
+  EventGapMeter() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Mark(); });
+    timer_.start(0);
+    last_ = Clock::now();
+  }
+  ~EventGapMeter() { timer_.stop(); }
+  EventGapMeter(const EventGapMeter&) = delete;
+  EventGapMeter& operator=(const EventGapMeter&) = delete;
+
+  // The longest gap up to now, in milliseconds.
+  double LongestMs() {
+    Mark();
+    return std::chrono::duration<double, std::milli>(longest_).count();
+  }
+
+ private:
+  void Mark() {
+    const Clock::time_point now = Clock::now();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+
+  QTimer timer_;
+  Clock::time_point last_;
+  Clock::duration longest_{};
+};
+
+QWidget* ShownProgressWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "ProgressWindow" && widget->isVisible()) return widget;
+  }
+  return nullptr;
 }
 
 // The real window with the large file current and the listing emptied before every click.
 class LargeFileWindow {
  public:
-  LargeFileWindow() {
+  explicit LargeFileWindow(int records = kRecords) {
     Application->DestroyForms();
     Application->CreateForm(Form1);
     Form1->Show();
-    DataFileName = LargeDataFile();
+    DataFileName = DataFileOf(records);
     SetDialogSeam(
         {.OnMessage = [this](DialogSeam::MessageKind, const AnsiString& text) { message_ = text; },
          .OnFileDialog = [](const AnsiString&) { return std::optional(DataFileName); }});
@@ -39,12 +97,16 @@ class LargeFileWindow {
   }
 
   void Click(void (TForm1::*handler)(), benchmark::State& state) {
+    double longestGapMs = 0;
     for (auto _ : state) {
       state.PauseTiming();
       RunHandler([] { Form1->Button3Click(); });
       state.ResumeTiming();
+      EventGapMeter gaps;
       RunHandler([handler] { (Form1->*handler)(); });
+      longestGapMs = std::max(longestGapMs, gaps.LongestMs());
     }
+    state.counters["longest_gap_ms"] = longestGapMs;
     lines_ = Form1->Memo1->Lines->Count();
     if (!message_.empty()) state.SkipWithError(("the window said: " + message_).c_str());
   }
@@ -71,6 +133,16 @@ void BM_QuickSortAndList(benchmark::State& state) {
 }
 BENCHMARK(BM_QuickSortAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+void BM_SelectionSortAndList(benchmark::State& state) {
+  LargeFileWindow window(kSelectionRecords);
+  Form1->RadioGroup1->SetItemIndex(0);
+  window.Click(&TForm1::Button6Click, state);
+  if (window.ListedLines() != kSelectionRecords) {
+    state.SkipWithError("not every record was listed");
+  }
+}
+BENCHMARK(BM_SelectionSortAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_LinearSearch(benchmark::State& state) {
   LargeFileWindow window;
   Form1->Edit5->SetText("15");
@@ -80,5 +152,45 @@ void BM_LinearSearch(benchmark::State& state) {
   if (window.ListedLines() < 2) state.SkipWithError("the search listed nothing");
 }
 BENCHMARK(BM_LinearSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// "Открыть" cancelled a second after its progress window shows. The time is the whole command,
+// up to the window being ready again.
+void BM_OpenCancelled(benchmark::State& state) {
+  LargeFileWindow window;
+  double longestCancelMs = 0;
+  double longestGapMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RunHandler([] { Form1->Button3Click(); });
+    state.ResumeTiming();
+    std::optional<Clock::time_point> shown;
+    std::optional<Clock::time_point> cancelled;
+    QObject guard;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+      QWidget* progress = ShownProgressWindow();
+      if (progress == nullptr || cancelled) return;
+      if (!shown) shown = Clock::now();
+      if (Clock::now() - *shown < std::chrono::seconds(1)) return;
+      cancelled = Clock::now();
+      progress->findChild<QAbstractButton*>("Cancel")->click();
+    });
+    poll.start(5);
+    EventGapMeter gaps;
+    RunHandler([] { Form1->Button5Click(); });
+    const Clock::time_point ready = Clock::now();
+    longestGapMs = std::max(longestGapMs, gaps.LongestMs());
+    if (!cancelled) {
+      state.SkipWithError("the command ended before it could be cancelled");
+      break;
+    }
+    longestCancelMs = std::max(
+        longestCancelMs, std::chrono::duration<double, std::milli>(ready - *cancelled).count());
+  }
+  state.counters["cancel_to_ready_ms"] = longestCancelMs;
+  state.counters["longest_gap_ms"] = longestGapMs;
+  if (Form1->Memo1->Lines->Count() != 0) state.SkipWithError("the cancelled listing stayed");
+}
+BENCHMARK(BM_OpenCancelled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -141,19 +141,24 @@ const Exception& OutOfMemoryError() {
   return error;
 }
 
+const Exception& UnexpectedError() {
+  static const Exception error(Ansi("Непредвиденная ошибка"));
+  return error;
+}
+
 }  // namespace
 
 // Everything a command holds while it runs, released on every path out of it.
 class CommandScope {
  public:
   CommandScope() {
-    commandState = CommandState::Running;
     std::vector<QWidget*> windows;
     for (const auto& form : Application->forms_) {
       windows.push_back(form->Window().window.get());
       for (TMemo* memo : form->Memos()) checkpoint_.emplace_back(memo, memo->ShownLineCount());
     }
     blocker_.emplace(std::move(windows));
+    commandState = CommandState::Running;
   }
   ~CommandScope() { commandState = CommandState::Idle; }
   CommandScope(const CommandScope&) = delete;
@@ -164,8 +169,10 @@ class CommandScope {
   }
 
   // Lines that could not be drawn for want of memory are given up, which frees that memory.
-  void DropPendingLines() {
-    for (const auto& [memo, count] : checkpoint_) memo->DropPendingLines();
+  static void DropPendingLines() {
+    for (const auto& form : Application->forms_) {
+      for (TMemo* memo : form->Memos()) memo->DropPendingLines();
+    }
   }
 
  private:
@@ -177,17 +184,31 @@ class CommandScope {
 namespace {
 
 // The last line of defence: whatever happens here stays here.
-void ShowError(const Exception& error, CommandScope& scope) noexcept {
+void ShowError(const Exception& error) noexcept {
   try {
     Application->ShowException(error);
     return;
   } catch (...) {
   }
   try {
-    scope.DropPendingLines();
+    CommandScope::DropPendingLines();
     Application->ShowException(OutOfMemoryError());
   } catch (...) {
     // Without memory for a message box nothing can be shown; the program goes on.
+  }
+}
+
+// Shows the exception being handled. A cancel is no error.
+void ShowCurrentException() noexcept {
+  try {
+    throw;
+  } catch (const EAbort&) {
+  } catch (const Exception& error) {
+    ShowError(error);
+  } catch (const std::bad_alloc&) {
+    ShowError(OutOfMemoryError());
+  } catch (...) {
+    ShowError(UnexpectedError());
   }
 }
 
@@ -195,13 +216,22 @@ void ShowError(const Exception& error, CommandScope& scope) noexcept {
 
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;
+  static_cast<void>(OutOfMemoryError());
+  static_cast<void>(UnexpectedError());
   if (commandState == CommandState::Running) {
-    if (!ProgressWindow::HandlingEvents()) handler();
+    if (ProgressWindow::HandlingEvents()) return;
+    // A handler run by the running one: its failure must not cross Qt's signal frames. A cancel
+    // it swallows is raised again by the running command's next report.
+    try {
+      handler();
+    } catch (...) {
+      ShowCurrentException();
+    }
     return;
   }
-  static_cast<void>(OutOfMemoryError());
-  CommandScope scope;
+  std::optional<CommandScope> scope;
   try {
+    scope.emplace();
     ProgressWindow progress(Application->MainForm());
     {
       ProgressScope reports(progress);
@@ -210,16 +240,12 @@ void RunHandler(const std::function<void()>& handler) {
         // Inside the reports' scope: drawing a long listing reports progress and may be cancelled.
         Application->FlushPendingLines();
       } catch (const EAbort&) {
-        scope.WithdrawListing();
+        scope->WithdrawListing();
       }
     }
     // Input that came during the last stretch of work is swallowed here, not taken as new commands.
     if (progress.HandledEvents()) QCoreApplication::processEvents();
-  } catch (const Exception& error) {
-    ShowError(error, scope);
-  } catch (const std::bad_alloc&) {
-    ShowError(OutOfMemoryError(), scope);
   } catch (...) {
-    ShowError(Exception(Ansi("Непредвиденная ошибка")), scope);
+    ShowCurrentException();
   }
 }
