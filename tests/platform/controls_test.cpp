@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -187,6 +188,40 @@ TEST_F(ControlsTest, PasteDropsOnlyTheCharactersWindows1251Lacks) {
   ASSERT_EQ(form_->Memo->Lines->Count(), 2);
   EXPECT_EQ(form_->Memo->Lines->Strings(0), "\xCF\xB8\xF2\xF0");
   EXPECT_EQ(form_->Memo->Lines->Strings(1), "\xC8\xE2\xE0\xED\xEE\xE2");
+}
+
+TEST_F(ControlsTest, OneLineBoxTakesNoLineBreaksOrControlCharactersHoweverTheyCome) {
+  struct Way {
+    const char* name;
+    std::function<void(QLineEdit*, const QString&)> enter;
+  };
+  const Way ways[] = {
+      {"paste",
+       [](QLineEdit* edit, const QString& text) {
+         QApplication::clipboard()->setText(text);
+         edit->paste();
+       }},
+      {"insert", [](QLineEdit* edit, const QString& text) { edit->insert(text); }},
+      {"input method",
+       [](QLineEdit* edit, const QString& text) {
+         QInputMethodEvent event;
+         event.setCommitString(text);
+         QApplication::sendEvent(edit, &event);
+       }},
+      {"typed", [](QLineEdit* edit, const QString& text) { TypeText(edit, text); }},
+  };
+  const char16_t* const texts[] = {u"Пётр\nИванов", u"Пётр\r\nИванов", u"Пётр\tИванов",
+                                   u"Пётр\u2028Иванов", u"Пётр\x1bИванов\x7f"};
+  for (const Way& way : ways) {
+    for (const char16_t* text : texts) {
+      const QString entered = QString::fromUtf16(text);
+      SCOPED_TRACE(testing::Message()
+                   << way.name << " " << entered.toUtf8().toHex(' ').toStdString());
+      lineEdit_->clear();
+      way.enter(lineEdit_, entered);
+      EXPECT_EQ(lineEdit_->text(), FromUtf8("ПётрИванов"));
+    }
+  }
 }
 
 TEST_F(ControlsTest, DeleteRemovesTheRightLineWhetherShownOrPending) {
