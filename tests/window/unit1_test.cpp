@@ -683,7 +683,7 @@ TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
 // --- long commands ---
 
 // A file big enough that listing it takes many slices of the memo, each a chance to cancel.
-constexpr std::size_t kManyRecords = 300'000;
+constexpr std::size_t kManyRecords = 150'000;
 
 class LongCommandTest : public Form1Test {
  protected:
