@@ -4,12 +4,15 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "event_gap_meter.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/cp1251.h"
@@ -126,15 +129,22 @@ BENCHMARK(BM_MemoAddThenFlush)
 
 // What a command listing a file costs the user: the lines added by a handler, drawn in slices
 // that report progress, with the window's events handled and the progress window shown between
-// them.
+// them. `longest_gap_ms`: the longest stretch of drawing without event handling.
 void BM_MemoListingInACommand(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
+  double longestGapMs = 0;
+  std::optional<EventGapMeter> meter;
   TimeFillingEmptyMemo(state, window, [&] {
+    meter.reset();
     RunHandler([&] {
       for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
+      // Only the drawing is of interest here; adding the lines handles no events.
+      meter.emplace();
     });
+    longestGapMs = std::max(longestGapMs, meter->LongestMs());
   });
+  state.counters["longest_gap_ms"] = longestGapMs;
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }

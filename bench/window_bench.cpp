@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "event_gap_meter.h"
 #include "platform/dialog_seam.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -40,37 +41,6 @@ const std::string& DataFileOf(int records) {
                                                FileImage(RandomRecords(records))));
   return files.back().second;
 }
-
-// A zero-interval timer fires at every pass of event handling, so the gaps between its firings
-// are the stretches in which the window could not repaint or take input.
-class EventGapMeter {
- public:
-  EventGapMeter() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Mark(); });
-    timer_.start(0);
-    last_ = Clock::now();
-  }
-  ~EventGapMeter() { timer_.stop(); }
-  EventGapMeter(const EventGapMeter&) = delete;
-  EventGapMeter& operator=(const EventGapMeter&) = delete;
-
-  // The longest gap up to now, in milliseconds.
-  double LongestMs() {
-    Mark();
-    return std::chrono::duration<double, std::milli>(longest_).count();
-  }
-
- private:
-  void Mark() {
-    const Clock::time_point now = Clock::now();
-    longest_ = std::max(longest_, now - last_);
-    last_ = now;
-  }
-
-  QTimer timer_;
-  Clock::time_point last_;
-  Clock::duration longest_{};
-};
 
 QWidget* ShownProgressWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -153,8 +123,8 @@ void BM_LinearSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_LinearSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// "Открыть" cancelled a second after its progress window shows. The time is the whole command,
-// up to the window being ready again.
+// "Открыть" cancelled the given milliseconds after its progress window shows: the later, the more
+// listed lines to withdraw. The time is the whole command, up to the window being ready again.
 void BM_OpenCancelled(benchmark::State& state) {
   LargeFileWindow window;
   double longestCancelMs = 0;
@@ -171,7 +141,7 @@ void BM_OpenCancelled(benchmark::State& state) {
       QWidget* progress = ShownProgressWindow();
       if (progress == nullptr || cancelled) return;
       if (!shown) shown = Clock::now();
-      if (Clock::now() - *shown < std::chrono::seconds(1)) return;
+      if (Clock::now() - *shown < std::chrono::milliseconds(state.range(0))) return;
       cancelled = Clock::now();
       progress->findChild<QAbstractButton*>("Cancel")->click();
     });
@@ -191,6 +161,11 @@ void BM_OpenCancelled(benchmark::State& state) {
   state.counters["longest_gap_ms"] = longestGapMs;
   if (Form1->Memo1->Lines->Count() != 0) state.SkipWithError("the cancelled listing stayed");
 }
-BENCHMARK(BM_OpenCancelled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenCancelled)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -155,7 +155,11 @@ class CommandScope {
     std::vector<QWidget*> windows;
     for (const auto& form : Application->forms_) {
       windows.push_back(form->Window().window.get());
-      for (TMemo* memo : form->Memos()) checkpoint_.emplace_back(memo, memo->ShownLineCount());
+      for (TMemo* memo : form->Memos()) {
+        // Lines added outside any command belong to the listing before this one.
+        memo->FlushPendingLines();
+        checkpoint_.emplace_back(memo, memo->ShownLineCount());
+      }
     }
     blocker_.emplace(std::move(windows));
     commandState = CommandState::Running;

@@ -542,6 +542,7 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
     form_->Memo->Clear();
     form_->Memo->Lines->Add("before");
     FlushPendingLines();
+    form_->Memo->Lines->Add("added outside any command");
     bool finished = false;
     const auto start = std::chrono::steady_clock::now();
     form_->Button->OnClick = [&] {
@@ -556,8 +557,8 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
     EXPECT_TRUE(answer.Answered());
     EXPECT_FALSE(finished);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_EQ(Shown(), "before");
-    EXPECT_EQ(form_->Memo->Lines->Count(), 1);
+    EXPECT_EQ(Shown(), "before\nadded outside any command");
+    EXPECT_EQ(form_->Memo->Lines->Count(), 2);
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(ProgressBox(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -565,7 +566,7 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
   // Ready for the next command.
   form_->Button->OnClick = [&] { form_->Memo->Lines->Add("next"); };
   QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
-  EXPECT_EQ(Shown(), "before\nnext");
+  EXPECT_EQ(Shown(), "before\nadded outside any command\nnext");
 }
 
 TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFollowsTheWork) {
