@@ -18,6 +18,7 @@
 #include <QValidator>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "platform/application.h"
@@ -114,9 +115,13 @@ class StorableTextEdit : public QPlainTextEdit {
   }
 };
 
-// Lines drawn in one insertion: big enough that a million lines take few insertions (within a
-// fifth of one bulk insertion), small enough that each takes some tens of milliseconds.
-constexpr std::size_t kSliceLines = 16384;
+// A slice of lines drawn in one insertion takes about this long, whatever the machine: short
+// enough for the window to repaint and a cancel to be seen in time, long enough that the
+// insertions cost little more than one bulk insertion.
+constexpr auto kSliceTime = std::chrono::milliseconds(15);
+constexpr std::size_t kFirstSliceLines = 4096;
+constexpr std::size_t kFewestSliceLines = 256;
+constexpr std::size_t kMostSliceLines = 1 << 20;
 
 // The lines of a memo box. Added lines wait in `pending_` until a flush or a read draws them, a
 // slice at a time; every read and change of the shown lines flushes first.
@@ -182,14 +187,22 @@ class MemoLines : public TStrings {
     // A read from an event handled between two slices must not start a second flush.
     if (pending_.empty() || flushing_) return;
     flushing_ = true;
-    const bool sliced = pending_.size() > kSliceLines;
+    const bool sliced = pending_.size() > kFirstSliceLines;
     if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.size());
     std::size_t drawn = 0;
+    std::size_t slice = kFirstSliceLines;
     try {
       while (drawn < pending_.size()) {
-        const std::size_t end = std::min(drawn + kSliceLines, pending_.size());
+        const std::size_t end = std::min(drawn + slice, pending_.size());
         if (MemoSliceSeam()) MemoSliceSeam()();
+        const auto start = std::chrono::steady_clock::now();
         DrawLines(drawn, end);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took < kSliceTime / 2) {
+          slice = std::min(slice * 2, kMostSliceLines);
+        } else if (took > kSliceTime * 2) {
+          slice = std::max(slice / 2, kFewestSliceLines);
+        }
         drawn = end;
         if (sliced) ReportProgress(drawn);
       }
