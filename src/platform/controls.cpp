@@ -302,7 +302,7 @@ AnsiString TControl::GetText() const {
   if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
   if (auto* group = qobject_cast<QGroupBox*>(widget)) return FromQString(group->title());
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
-    FlushPendingLines();
+    static_cast<const TMemo*>(this)->FlushPendingLines();
     // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
     QString text = memo->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -320,7 +320,7 @@ void TControl::SetText(const AnsiString& text) {
   if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(shown);
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
     // Lines still held back belong to the text being replaced; drawn later they would follow it.
-    FlushPendingLines();
+    static_cast<TMemo*>(this)->FlushPendingLines();
     memo->setPlainText(shown);
   }
 }
@@ -410,7 +410,7 @@ TMemo::~TMemo() = default;
 
 void TMemo::Clear() { Lines->Clear(); }
 
-void TMemo::FlushPendingLines() { static_cast<MemoLines*>(lines_.get())->Flush(); }
+void TMemo::FlushPendingLines() const { static_cast<MemoLines*>(lines_.get())->Flush(); }
 
 void TMemo::DropPendingLines() { static_cast<MemoLines*>(lines_.get())->DropPending(); }
 

@@ -119,7 +119,7 @@ class TMemo : public TControl {
   TStrings* const Lines;
 
   // Draws the held-back lines.
-  void FlushPendingLines();
+  void FlushPendingLines() const;
   // Forgets the held-back lines without drawing them.
   void DropPendingLines();
   // The lines on the screen (held-back ones not counted).
