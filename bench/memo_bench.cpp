@@ -129,11 +129,13 @@ BENCHMARK(BM_MemoAddThenFlush)
 
 // What a command listing a file costs the user: the lines added by a handler, drawn in slices
 // that report progress, with the window's events handled and the progress window shown between
-// them. `longest_gap_ms`: the longest stretch of drawing without event handling.
+// them. `longest_gap_ms`: the longest stretch of drawing without event handling (`_cpu_ms`: the
+// GUI thread's own processor time in it).
 void BM_MemoListingInACommand(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
   double longestGapMs = 0;
+  double longestGapCpuMs = 0;
   std::optional<EventGapMeter> meter;
   TimeFillingEmptyMemo(state, window, [&] {
     meter.reset();
@@ -143,8 +145,10 @@ void BM_MemoListingInACommand(benchmark::State& state) {
       meter.emplace();
     });
     longestGapMs = std::max(longestGapMs, meter->LongestMs());
+    longestGapCpuMs = std::max(longestGapCpuMs, meter->LongestCpuMs());
   });
   state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }

@@ -21,7 +21,8 @@
 // each click runs through the application's handler guard, which also draws the listing.
 // Besides the time, each reports how live the window stayed: `longest_gap_ms`, the longest
 // stretch in which no window event was handled (from the click to the first event, between two,
-// from the last to the end); and the cancel benchmark `cancel_to_ready_ms`, from the click on
+// from the last to the end; `longest_gap_cpu_ms` counts only the GUI thread's own processor time in
+// it); and the cancel benchmark `cancel_to_ready_ms`, from the click on
 // "Отмена" to the window taking commands again.
 namespace {
 
@@ -68,6 +69,7 @@ class LargeFileWindow {
 
   void Click(void (TForm1::*handler)(), benchmark::State& state) {
     double longestGapMs = 0;
+    double longestGapCpuMs = 0;
     for (auto _ : state) {
       state.PauseTiming();
       RunHandler([] { Form1->Button3Click(); });
@@ -75,8 +77,10 @@ class LargeFileWindow {
       EventGapMeter gaps;
       RunHandler([handler] { (Form1->*handler)(); });
       longestGapMs = std::max(longestGapMs, gaps.LongestMs());
+      longestGapCpuMs = std::max(longestGapCpuMs, gaps.LongestCpuMs());
     }
     state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
     lines_ = Form1->Memo1->Lines->Count();
     if (!message_.empty()) state.SkipWithError(("the window said: " + message_).c_str());
   }
@@ -129,6 +133,7 @@ void BM_OpenCancelled(benchmark::State& state) {
   LargeFileWindow window;
   double longestCancelMs = 0;
   double longestGapMs = 0;
+  double longestGapCpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     RunHandler([] { Form1->Button3Click(); });
@@ -150,6 +155,7 @@ void BM_OpenCancelled(benchmark::State& state) {
     RunHandler([] { Form1->Button5Click(); });
     const Clock::time_point ready = Clock::now();
     longestGapMs = std::max(longestGapMs, gaps.LongestMs());
+    longestGapCpuMs = std::max(longestGapCpuMs, gaps.LongestCpuMs());
     if (!cancelled) {
       state.SkipWithError("the command ended before it could be cancelled");
       break;
@@ -159,6 +165,7 @@ void BM_OpenCancelled(benchmark::State& state) {
   }
   state.counters["cancel_to_ready_ms"] = longestCancelMs;
   state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
   if (Form1->Memo1->Lines->Count() != 0) state.SkipWithError("the cancelled listing stayed");
 }
 BENCHMARK(BM_OpenCancelled)
