@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -11,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "data/data_file.h"
+#include "data/record_line.h"
 #include "event_gap_meter.h"
+#include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -98,6 +103,35 @@ void BM_OpenAndList(benchmark::State& state) {
   if (window.ListedLines() != kRecords + 1) state.SkipWithError("not every record was listed");
 }
 BENCHMARK(BM_OpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The baseline of "Открыть": the same listing, already one Unicode text, set into the listing box
+// at once.
+void BM_OpenListingBulkLoadBaseline(benchmark::State& state) {
+  LargeFileWindow window;
+  std::u16string joined = Cp1251ToUtf16(Ansi("--------- Все сведения ---------"));
+  DataFile file = DataFile::OpenForReading(DataFileName);
+  EmployeeRecord record{};
+  while (file.ReadNext(record)) {
+    joined += u'\n';
+    joined += Cp1251ToUtf16(RecordLine(record));
+  }
+  const QString text = QString::fromStdU16String(joined);
+  QPlainTextEdit* edit = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "Form1") edit = widget->findChild<QPlainTextEdit*>("Memo1");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    edit->clear();
+    state.ResumeTiming();
+    edit->setPlainText(text);
+  }
+  if (edit->blockCount() != kRecords + 1) state.SkipWithError("not every record was listed");
+}
+BENCHMARK(BM_OpenListingBulkLoadBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_QuickSortAndList(benchmark::State& state) {
   LargeFileWindow window;
