@@ -4,12 +4,15 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "event_gap_meter.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/cp1251.h"
@@ -47,36 +50,47 @@ QString JoinedText(const std::vector<AnsiString>& lines) {
   return QString::fromStdU16String(joined);
 }
 
-// A shown window with a memo the size of the program's listing box.
-class MemoWindow {
+// A window with a memo the size of the program's listing box.
+class BenchForm : public TForm {
  public:
-  MemoWindow()
-      : form_({.Name = "BenchForm",
+  BenchForm()
+      : TForm({.Name = "BenchForm",
                .Left = 0,
                .Top = 0,
                .Width = 890,
                .Height = 462,
                .Caption = "Замер"}),
-        memo_(form_.Insert<TMemo>({.Name = "Memo",
-                                   .Left = 8,
-                                   .Top = 88,
-                                   .Width = 545,
-                                   .Height = 225,
-                                   .Text = "",
-                                   .Font = FontChoice::Window})) {
-    form_.Show();
+        Memo(Insert<TMemo>({.Name = "Memo",
+                            .Left = 8,
+                            .Top = 88,
+                            .Width = 545,
+                            .Height = 225,
+                            .Text = "",
+                            .Font = FontChoice::Window})) {}
+  TMemo* Memo;
+};
+
+// The bench form as the application's main form, shown.
+class MemoWindow {
+ public:
+  MemoWindow() {
+    Application->DestroyForms();
+    Application->CreateForm(form_);
+    form_->Show();
     QApplication::processEvents();
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->objectName() == "BenchForm") edit_ = window->findChild<QPlainTextEdit*>("Memo");
     }
   }
+  ~MemoWindow() { Application->DestroyForms(); }
+  MemoWindow(const MemoWindow&) = delete;
+  MemoWindow& operator=(const MemoWindow&) = delete;
 
-  TMemo* Memo() const { return memo_; }
+  TMemo* Memo() const { return form_->Memo; }
   QPlainTextEdit* Edit() const { return edit_; }
 
  private:
-  TForm form_;
-  TMemo* memo_;
+  BenchForm* form_ = nullptr;
   QPlainTextEdit* edit_ = nullptr;
 };
 
@@ -95,13 +109,13 @@ void CountLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// What a handler listing a file costs: every line added, then drawn when the handler ends.
+// Every line added, then drawn in slices with no command around them: no events handled.
 void BM_MemoAddThenFlush(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
   TimeFillingEmptyMemo(state, window, [&] {
     for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
-    FlushPendingLines();
+    window.Memo()->FlushPendingLines();
   });
   if (window.Memo()->Lines->Count() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
@@ -113,7 +127,39 @@ BENCHMARK(BM_MemoAddThenFlush)
     ->MinTime(kMinSeconds)
     ->UseRealTime();
 
-// The floor: the same text, already in Unicode, set at once.
+// What a command listing a file costs the user: the lines added by a handler, drawn in slices
+// that report progress, with the window's events handled and the progress window shown between
+// them. `longest_gap_ms`: the longest stretch of drawing without event handling (`_cpu_ms`: the
+// GUI thread's own processor time in it).
+void BM_MemoListingInACommand(benchmark::State& state) {
+  const std::vector<AnsiString>& lines = ListingLines(state.range(0));
+  MemoWindow window;
+  double longestGapMs = 0;
+  double longestGapCpuMs = 0;
+  std::optional<EventGapMeter> meter;
+  TimeFillingEmptyMemo(state, window, [&] {
+    meter.reset();
+    RunHandler([&] {
+      for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
+      // Only the drawing is of interest here; adding the lines handles no events.
+      meter.emplace();
+    });
+    longestGapMs = std::max(longestGapMs, meter->LongestMs());
+    longestGapCpuMs = std::max(longestGapCpuMs, meter->LongestCpuMs());
+  });
+  state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
+  if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
+  CountLines(state);
+}
+BENCHMARK(BM_MemoListingInACommand)
+    ->Arg(kSmallListing)
+    ->Arg(kLargeListing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinSeconds)
+    ->UseRealTime();
+
+// The floor: the same text, already in Unicode, set at once (what one bulk load costs).
 void BM_SetPlainTextBaseline(benchmark::State& state) {
   const QString text = JoinedText(ListingLines(state.range(0)));
   MemoWindow window;

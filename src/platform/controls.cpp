@@ -18,21 +18,18 @@
 #include <QValidator>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <new>
-#include <set>
 
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
+#include "platform/progress.h"
 #include "platform/qt_support.h"
 
 struct TControl::Native {
   QWidget* widget;       // owned by its parent window
   QWidget* focusWidget;  // what takes the focus: the widget, or a radio group's first item
-};
-
-struct TForm::Native {
-  std::unique_ptr<QWidget> window;
 };
 
 namespace {
@@ -53,14 +50,36 @@ QString StorableOnly(const QString& text, int* cursor = nullptr) {
   return kept;
 }
 
-class StorableTextValidator : public QValidator {
+// A line break or tab in a one-line box would split or shift the record's line in the listing.
+bool IsControl(QChar character) {
+  const char16_t code = character.unicode();
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
+// Keeps what a one-line box may hold: storable characters that are not control characters. The
+// validator sees every change, whether typed, pasted or committed by an input method.
+class OneLineTextValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int& position) const override {
-    input = StorableOnly(input, &position);
+    QString kept;
+    kept.reserve(input.size());
+    for (int i = 0; i < input.size(); ++i) {
+      if (IsStorable(input[i]) && !IsControl(input[i])) {
+        kept.append(input[i]);
+      } else if (i < position) {
+        --position;
+      }
+    }
+    input = kept;
     return Acceptable;
   }
 };
+
+std::function<void()>& MemoSliceSeam() {
+  static std::function<void()> seam;
+  return seam;
+}
 
 // The memo's editor. Tab moves the focus, as in the other boxes; Shift+Enter starts a plain new
 // line instead of Qt's line separator, which no 8-bit text can hold.
@@ -97,17 +116,19 @@ class StorableTextEdit : public QPlainTextEdit {
   }
 };
 
-// The lines of a memo box. Added lines wait in `pending_` until FlushPendingLines() or a read
-// draws them in one insertion; every read and change of the shown lines flushes first.
+// A slice of lines drawn in one insertion takes about this long, whatever the machine: short
+// enough for the window to repaint and a cancel to be seen in time, long enough that the
+// insertions cost little more than one bulk insertion.
+constexpr auto kSliceTime = std::chrono::milliseconds(15);
+constexpr std::size_t kFirstSliceLines = 4096;
+constexpr std::size_t kFewestSliceLines = 256;
+constexpr std::size_t kMostSliceLines = 1 << 20;
+
+// The lines of a memo box. Added lines wait in `pending_` until a flush or a read draws them, a
+// slice at a time; every read and change of the shown lines flushes first.
 class MemoLines : public TStrings {
  public:
-  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) { LiveMemoLines().insert(this); }
-  ~MemoLines() override { LiveMemoLines().erase(this); }
-
-  static std::set<MemoLines*>& LiveMemoLines() {
-    static std::set<MemoLines*> live;
-    return live;
-  }
+  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
 
   void Add(const AnsiString& line) override { pending_.push_back(line); }
 
@@ -159,19 +180,75 @@ class MemoLines : public TStrings {
     return text;
   }
 
-  // A listing of a million lines is some 200 MB of Unicode, so the text is decoded straight into
-  // the one buffer that goes to the editor: no copy per line, no second buffer.
+  // A listing of a million lines is some 200 MB of Unicode, so each slice is decoded straight
+  // into the one buffer that goes to the editor. Between slices the work is reported, which keeps
+  // the window live and may raise EAbort; the lines drawn so far then leave `pending_`, so that
+  // `pending_` and the screen never hold a line twice.
   void Flush() const {
-    if (pending_.empty()) return;
-    qsizetype size = static_cast<qsizetype>(pending_.size()) - 1;
-    for (const AnsiString& line : pending_) size += static_cast<qsizetype>(line.size());
-    QString text(size, Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());  // QChar is one UTF-16 code unit
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (i > 0) *out++ = u'\n';
-      out = Cp1251ToUtf16(pending_[i], out);
+    // A read from an event handled between two slices must not start a second flush.
+    if (pending_.empty() || flushing_) return;
+    flushing_ = true;
+    const bool sliced = pending_.size() > kFirstSliceLines;
+    if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.size());
+    std::size_t drawn = 0;
+    std::size_t slice = kFirstSliceLines;
+    try {
+      while (drawn < pending_.size()) {
+        const std::size_t end = std::min(drawn + slice, pending_.size());
+        if (MemoSliceSeam()) MemoSliceSeam()();
+        const auto start = std::chrono::steady_clock::now();
+        DrawLines(drawn, end);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took < kSliceTime / 2) {
+          slice = std::min(slice * 2, kMostSliceLines);
+        } else if (took > kSliceTime * 2) {
+          slice = std::max(slice / 2, kFewestSliceLines);
+        }
+        drawn = end;
+        if (sliced) ReportProgress(drawn);
+      }
+    } catch (...) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(drawn));
+      flushing_ = false;
+      throw;
     }
     pending_.clear();
+    flushing_ = false;
+  }
+
+  void DropPending() { pending_.clear(); }
+
+  // An empty document still has one empty block; it shows no lines.
+  int ShownCount() const {
+    const QTextDocument* document = edit_->document();
+    return document->isEmpty() ? 0 : document->blockCount();
+  }
+
+  void TruncateShown(int count) {
+    pending_.clear();
+    if (count >= ShownCount()) return;
+    if (count <= 0) {
+      edit_->clear();
+      return;
+    }
+    QTextDocument* document = edit_->document();
+    const QTextBlock last = document->findBlockByNumber(count - 1);
+    QTextCursor cursor(document);
+    cursor.setPosition(last.position() + last.length() - 1);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+
+ private:
+  void DrawLines(std::size_t begin, std::size_t end) const {
+    qsizetype size = static_cast<qsizetype>(end - begin) - 1;
+    for (std::size_t i = begin; i < end; ++i) size += static_cast<qsizetype>(pending_[i].size());
+    QString text(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());  // QChar is one UTF-16 code unit
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i > begin) *out++ = u'\n';
+      out = Cp1251ToUtf16(pending_[i], out);
+    }
     if (ShownCount() == 0) {
       edit_->setPlainText(text);
     } else {
@@ -179,15 +256,9 @@ class MemoLines : public TStrings {
     }
   }
 
- private:
-  // An empty document still has one empty block; it shows no lines.
-  int ShownCount() const {
-    const QTextDocument* document = edit_->document();
-    return document->isEmpty() ? 0 : document->blockCount();
-  }
-
   QPlainTextEdit* edit_;
   mutable std::vector<AnsiString> pending_;
+  mutable bool flushing_ = false;
 };
 
 template <class Widget>
@@ -207,24 +278,8 @@ QString DesignText(const ControlDesign& design) { return QString::fromUtf8(desig
 
 }  // namespace
 
-void FlushPendingLines() {
-  for (MemoLines* lines : MemoLines::LiveMemoLines()) lines->Flush();
-}
-
-void RunHandler(const std::function<void()>& handler) {
-  if (!handler) return;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    handler();
-  } catch (const Exception& error) {
-    Application->ShowException(error);
-  } catch (const std::bad_alloc&) {
-    Application->ShowException(Exception(Ansi("Недостаточно памяти")));
-  } catch (...) {
-    Application->ShowException(Exception(Ansi("Непредвиденная ошибка")));
-  }
-  FlushPendingLines();
-  QGuiApplication::restoreOverrideCursor();
+void SetMemoSliceSeam(std::function<void()> beforeSlice) {
+  MemoSliceSeam() = std::move(beforeSlice);
 }
 
 TControl::TControl(const ControlDesign& design, std::unique_ptr<Native> native)
@@ -239,7 +294,7 @@ AnsiString TControl::GetText() const {
   if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
   if (auto* group = qobject_cast<QGroupBox*>(widget)) return FromQString(group->title());
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
-    FlushPendingLines();
+    static_cast<const TMemo*>(this)->FlushPendingLines();
     // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
     QString text = memo->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -257,7 +312,7 @@ void TControl::SetText(const AnsiString& text) {
   if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(shown);
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
     // Lines still held back belong to the text being replaced; drawn later they would follow it.
-    FlushPendingLines();
+    static_cast<TMemo*>(this)->FlushPendingLines();
     memo->setPlainText(shown);
   }
 }
@@ -278,7 +333,7 @@ TLabel::TLabel(TForm& owner, const ControlDesign& design)
 TEdit::TEdit(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QLineEdit>(owner, design)) {
   auto* edit = static_cast<QLineEdit*>(Widget().widget);
-  edit->setValidator(new StorableTextValidator(edit));
+  edit->setValidator(new OneLineTextValidator(edit));
   edit->setText(DesignText(design));
 }
 
@@ -351,6 +406,16 @@ TMemo::~TMemo() = default;
 
 void TMemo::Clear() { Lines->Clear(); }
 
+void TMemo::FlushPendingLines() const { static_cast<MemoLines*>(lines_.get())->Flush(); }
+
+void TMemo::DropPendingLines() { static_cast<MemoLines*>(lines_.get())->DropPending(); }
+
+int TMemo::ShownLineCount() const { return static_cast<MemoLines*>(lines_.get())->ShownCount(); }
+
+void TMemo::TruncateShownLines(int count) {
+  static_cast<MemoLines*>(lines_.get())->TruncateShown(count);
+}
+
 TForm::TForm(const FormDesign& design) : name_(design.Name), native_(std::make_unique<Native>()) {
   native_->window = std::make_unique<QWidget>();
   QWidget* window = native_->window.get();
@@ -373,6 +438,14 @@ AnsiString TForm::Caption() const { return FromQString(native_->window->windowTi
 void TForm::Show() { native_->window->show(); }
 
 void TForm::Close() { native_->window->close(); }
+
+std::vector<TMemo*> TForm::Memos() const {
+  std::vector<TMemo*> memos;
+  for (const auto& control : controls_) {
+    if (auto* memo = dynamic_cast<TMemo*>(control.get())) memos.push_back(memo);
+  }
+  return memos;
+}
 
 void TForm::ApplyTabOrder() {
   std::vector<TControl*> stops;

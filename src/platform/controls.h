@@ -74,7 +74,8 @@ class TLabel : public TControl {
   TLabel(TForm& owner, const ControlDesign& design);
 };
 
-// A one-line edit box. It takes only characters that Windows-1251 can hold.
+// A one-line edit box. It takes only characters that Windows-1251 can hold, and no line breaks or
+// other control characters, however they come (typed, pasted, from an input method).
 class TEdit : public TControl {
  public:
   TEdit(TForm& owner, const ControlDesign& design);
@@ -103,9 +104,10 @@ class TRadioGroup : public TControl {
   void SetItemIndex(int index);
 };
 
-// A multi-line memo box. Lines added while a handler runs reach the screen together when the
-// handler ends (or when anything reads the lines), so a long listing is drawn once, not line by
-// line. It takes only characters that Windows-1251 can hold.
+// A multi-line memo box. Lines added while a handler runs reach the screen when the handler ends
+// (or when anything reads the lines), so a long listing is not drawn line by line; a long one is
+// drawn in slices that report progress, so the window stays live and the drawing can be cancelled.
+// It takes only characters that Windows-1251 can hold.
 class TMemo : public TControl {
   // Declared before Lines, which points into it.
   std::unique_ptr<TStrings> lines_;
@@ -115,6 +117,15 @@ class TMemo : public TControl {
   ~TMemo() override;
   void Clear();
   TStrings* const Lines;
+
+  // Draws the held-back lines.
+  void FlushPendingLines() const;
+  // Forgets the held-back lines without drawing them.
+  void DropPendingLines();
+  // The lines on the screen (held-back ones not counted).
+  int ShownLineCount() const;
+  // Removes held-back lines and every shown line from `count` on.
+  void TruncateShownLines(int count);
 };
 
 // A top-level window holding controls built from a design. Closing the main form ends the
@@ -143,6 +154,9 @@ class TForm {
   // Chains the tab stops of the controls built so far in the order of their TabOrder.
   void ApplyTabOrder();
 
+  // The memo boxes among the form's controls.
+  std::vector<TMemo*> Memos() const;
+
   struct Native;
   Native& Window() const { return *native_; }
 
@@ -152,9 +166,9 @@ class TForm {
   std::vector<std::unique_ptr<TControl>> controls_;
 };
 
-// Runs one event handler: a busy cursor meanwhile, its exceptions shown by the application's
-// exception display (never passed through the message loop), pending memo lines drawn after.
-void RunHandler(const std::function<void()>& handler);
-
-// Draws the lines that memo boxes hold back; called before anything modal opens.
+// Draws the lines that the memo boxes of every form hold back; called before anything modal opens.
 void FlushPendingLines();
+
+// Tests only: runs before each slice of held-back lines is drawn (nothing when empty), so that a
+// test can make the drawing fail as an exhausted memory would.
+void SetMemoSliceSeam(std::function<void()> beforeSlice);

@@ -59,12 +59,14 @@ void TForm1::Button1Click() {
   DataFile file = DataFile::OpenForAppend(DataFileName);
   RecordFromTexts(CurrentRecord, Edit1->GetText(), Edit4->GetText(), Edit3->GetText(),
                   Edit6->GetText(), Edit7->GetText(), Edit2->GetText());
+  const int listedBefore = Memo1->Lines->Count();
   ShowRecord(CurrentRecord, Memo1->Lines);
   try {
     file.Append(CurrentRecord);
   } catch (...) {
-    // The record did not reach the file, so its line must not stay as if it had.
-    Memo1->Lines->Delete(Memo1->Lines->Count() - 1);
+    // The record did not reach the file, so what it listed must not stay as if it had: back to
+    // the count before, since a text with a line break lists as more than one line.
+    while (Memo1->Lines->Count() > listedBefore) Memo1->Lines->Delete(Memo1->Lines->Count() - 1);
     throw;
   }
   Edit1->SetText("");

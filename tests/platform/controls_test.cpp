@@ -6,22 +6,30 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +39,9 @@
 #include "platform/dialog_seam.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "platform/progress.h"
+#include "platform/progress_window.h"
+#include "support/modal_answer.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
 
@@ -148,14 +159,17 @@ TEST_F(ControlsTest, TypedTextReachesTheProgramAsWindows1251AndUnstorableCharact
 
 TEST_F(ControlsTest, EveryPrintableWindows1251ByteShowsAsItsUnicodeAndReadsBackUnchanged) {
   AnsiString bytes;
-  for (int byte = 0x20; byte <= 0xFF; ++byte) bytes.push_back(static_cast<char>(byte));
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    // DEL and 0x98 (U+0098) are control characters, which no one-line box takes.
+    if (byte != 0x7F && byte != 0x98) bytes.push_back(static_cast<char>(byte));
+  }
 
   form_->Edit->SetText(bytes);
   const QString shown = lineEdit_->text();
   ASSERT_EQ(shown.size(), static_cast<qsizetype>(bytes.size()));
-  EXPECT_EQ(shown[0xC0 - 0x20], QChar(0x0410));  // А
-  EXPECT_EQ(shown[0xB9 - 0x20], QChar(0x2116));  // №
-  EXPECT_EQ(shown[0x88 - 0x20], QChar(0x20AC));  // €
+  EXPECT_EQ(shown[0xC0 - 0x22], QChar(0x0410));  // А
+  EXPECT_EQ(shown[0xB9 - 0x22], QChar(0x2116));  // №
+  EXPECT_EQ(shown[0x88 - 0x21], QChar(0x20AC));  // €
   EXPECT_EQ(form_->Edit->GetText(), bytes);
 
   form_->Memo->SetText(bytes);
@@ -174,6 +188,40 @@ TEST_F(ControlsTest, PasteDropsOnlyTheCharactersWindows1251Lacks) {
   ASSERT_EQ(form_->Memo->Lines->Count(), 2);
   EXPECT_EQ(form_->Memo->Lines->Strings(0), "\xCF\xB8\xF2\xF0");
   EXPECT_EQ(form_->Memo->Lines->Strings(1), "\xC8\xE2\xE0\xED\xEE\xE2");
+}
+
+TEST_F(ControlsTest, OneLineBoxTakesNoLineBreaksOrControlCharactersHoweverTheyCome) {
+  struct Way {
+    const char* name;
+    std::function<void(QLineEdit*, const QString&)> enter;
+  };
+  const Way ways[] = {
+      {"paste",
+       [](QLineEdit* edit, const QString& text) {
+         QApplication::clipboard()->setText(text);
+         edit->paste();
+       }},
+      {"insert", [](QLineEdit* edit, const QString& text) { edit->insert(text); }},
+      {"input method",
+       [](QLineEdit* edit, const QString& text) {
+         QInputMethodEvent event;
+         event.setCommitString(text);
+         QApplication::sendEvent(edit, &event);
+       }},
+      {"typed", [](QLineEdit* edit, const QString& text) { TypeText(edit, text); }},
+  };
+  const char16_t* const texts[] = {u"Пётр\nИванов", u"Пётр\r\nИванов", u"Пётр\tИванов",
+                                   u"Пётр\u2028Иванов", u"Пётр\x1bИванов\x7f"};
+  for (const Way& way : ways) {
+    for (const char16_t* text : texts) {
+      const QString entered = QString::fromUtf16(text);
+      SCOPED_TRACE(testing::Message()
+                   << way.name << " " << entered.toUtf8().toHex(' ').toStdString());
+      lineEdit_->clear();
+      way.enter(lineEdit_, entered);
+      EXPECT_EQ(lineEdit_->text(), FromUtf8("ПётрИванов"));
+    }
+  }
 }
 
 TEST_F(ControlsTest, DeleteRemovesTheRightLineWhetherShownOrPending) {
@@ -351,27 +399,12 @@ TEST_F(ControlsTest, AnyExceptionFromAButtonHandlerIsShownAsAnErrorAndTheWindowL
   }
 }
 
-// Runs `act` on the modal widget once it is up, polling from the event loop that shows it. The
-// polling ends with `guard`, and after some five seconds, so that a box that never came cannot
-// leave a timer behind for the next test.
-void WhenModalIsUp(QObject* guard, std::function<void(QWidget*)> act, int delay = 0,
-                   int triesLeft = 500) {
-  QTimer::singleShot(delay, guard, [guard, act, triesLeft] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      act(modal);
-    } else if (triesLeft > 0) {
-      WhenModalIsUp(guard, act, 10, triesLeft - 1);
-    }
-  });
-}
-
 TEST_F(ControlsTest, ShowMessageOpensAModalBoxWithTheTextUnderTheWindowCaption) {
   SetDialogSeam({});
-  QObject guard;
   QString text;
   QString title;
   bool hadIcon = true;
-  WhenModalIsUp(&guard, [&](QWidget* modal) {
+  const ModalAnswer answer([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
       modal->close();
@@ -383,6 +416,7 @@ TEST_F(ControlsTest, ShowMessageOpensAModalBoxWithTheTextUnderTheWindowCaption) 
     box->button(QMessageBox::Ok)->click();
   });
   ShowMessage(Ansi("Запись №1 добавлена"));
+  EXPECT_TRUE(answer.Answered());
   EXPECT_EQ(text, FromUtf8("Запись №1 добавлена"));
   EXPECT_EQ(title, FromUtf8("Проверка элементов"));
   EXPECT_FALSE(hadIcon);
@@ -431,9 +465,8 @@ TEST_F(ControlsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerNam
   dialog.DefaultExt = "dat";
   dialog.Filter = Ansi("Файл данных|*.dat|Все файлы|*.*");
 
-  QObject guard;
   QString title;
-  WhenModalIsUp(&guard, [&](QWidget* modal) {
+  const ModalAnswer typeName([&](QWidget* modal) {
     auto* fileDialog = qobject_cast<QFileDialog*>(modal);
     auto* nameEdit =
         fileDialog != nullptr ? fileDialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
@@ -451,12 +484,282 @@ TEST_F(ControlsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerNam
   EXPECT_EQ(title, FromUtf8("Создать новый файл"));
   EXPECT_EQ(dialog.FileName, folder.File("штат.dat"));
 
-  WhenModalIsUp(&guard, [](QWidget* modal) {
+  const ModalAnswer cancel([](QWidget* modal) {
     EXPECT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
     modal->close();
   });
   EXPECT_FALSE(dialog.Execute());
+  EXPECT_TRUE(cancel.Answered());
   EXPECT_EQ(dialog.FileName, folder.File("штат.dat"));
+}
+
+// --- long commands ---
+
+using Milliseconds = std::chrono::milliseconds;
+
+class LongCommandTest : public ControlsTest {
+ protected:
+  void TearDown() override {
+    ProgressWindow::SetDelay(ProgressWindow::kDefaultDelay);
+    SetMemoSliceSeam({});
+    ControlsTest::TearDown();
+  }
+
+  static QWidget* ProgressBox() { return ModalAnswer::TopLevelNamed("ProgressWindow")(); }
+
+  // Long work as the algorithms do it: one stage, a report at every loop head, a line listed every
+  // so often. Ends when `span` has passed or `stop` says so.
+  void Work(
+      Milliseconds span, const std::function<bool()>& stop = [] { return false; }) {
+    const auto start = std::chrono::steady_clock::now();
+    BeginProgress(Ansi("Проверка"), 1000);
+    for (std::uint64_t i = 0;; ++i) {
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      if (elapsed >= span || stop()) return;
+      if (i % 4096 == 0) form_->Memo->Lines->Add("listed " + std::to_string(i));
+      ReportProgress(
+          static_cast<std::uint64_t>(1000 * (elapsed / std::chrono::duration<double>(span))));
+    }
+  }
+};
+
+TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
+  struct Case {
+    const char* way;
+    std::function<void(QWidget*)> cancel;
+  };
+  const Case cases[] = {
+      {"button",
+       [](QWidget* box) {
+         QTest::mouseClick(box->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+       }},
+      {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+      {"close button", [](QWidget* box) { box->close(); }},
+  };
+  ProgressWindow::SetDelay(Milliseconds(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    form_->Memo->Clear();
+    form_->Memo->Lines->Add("before");
+    FlushPendingLines();
+    form_->Memo->Lines->Add("added outside any command");
+    bool finished = false;
+    const auto start = std::chrono::steady_clock::now();
+    form_->Button->OnClick = [&] {
+      form_->Memo->Lines->Add("drawn");
+      FlushPendingLines();  // as before a modal box: these lines reach the screen mid-command
+      form_->Memo->Lines->Add("held back");
+      Work(Milliseconds(30'000));
+      finished = true;
+    };
+    const ModalAnswer answer(c.cancel, ProgressBox);
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_FALSE(finished);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(Shown(), "before\nadded outside any command");
+    EXPECT_EQ(form_->Memo->Lines->Count(), 2);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(ProgressBox(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+  // Ready for the next command.
+  form_->Button->OnClick = [&] { form_->Memo->Lines->Add("next"); };
+  QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+  EXPECT_EQ(Shown(), "before\nadded outside any command\nnext");
+}
+
+TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFollowsTheWork) {
+  ProgressWindow::SetDelay(Milliseconds(0));
+  QString title;
+  QString stage;
+  int bar = -1;
+  bool windowModal = false;
+  bool overForm = false;
+  form_->Button->OnClick = [&] {
+    BeginProgress(Ansi("Чтение записей"), 200);
+    const auto start = std::chrono::steady_clock::now();
+    while (ProgressBox() == nullptr &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      ReportProgress(100);
+    }
+    QWidget* box = ProgressBox();
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    stage = box->findChild<QLabel*>()->text();
+    bar = box->findChild<QProgressBar*>()->value();
+    windowModal = box->windowModality() == Qt::WindowModal;
+    overForm = box->parentWidget() == window_;
+    form_->Memo->Lines->Add("done");
+  };
+  QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+  EXPECT_EQ(title, FromUtf8("Проверка элементов"));
+  EXPECT_EQ(stage, FromUtf8("Чтение записей"));
+  EXPECT_EQ(bar, 500);
+  EXPECT_TRUE(windowModal);
+  EXPECT_TRUE(overForm);
+  EXPECT_EQ(ProgressBox(), nullptr);
+  EXPECT_EQ(Shown(), "done");
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASecond) {
+  struct Case {
+    Milliseconds work;
+    bool shows;
+  };
+  for (const Case& c : {Case{Milliseconds(200), false}, Case{Milliseconds(1500), true}}) {
+    SCOPED_TRACE(c.work.count());
+    std::optional<std::chrono::steady_clock::duration> firstSeen;
+    form_->Button->OnClick = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      int looks = 0;
+      Work(c.work, [&] {
+        if (++looks % 256 == 0 && !firstSeen && ProgressBox() != nullptr) {
+          firstSeen = std::chrono::steady_clock::now() - start;
+        }
+        return false;
+      });
+    };
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_EQ(firstSeen.has_value(), c.shows);
+    if (firstSeen) {
+      EXPECT_GE(*firstSeen, ProgressWindow::kDefaultDelay);
+    }
+    EXPECT_EQ(ProgressBox(), nullptr);
+  }
+}
+
+TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
+  struct Case {
+    const char* when;
+    Milliseconds delay;
+  };
+  for (const Case& c : {Case{"progress window up", Milliseconds(0)},
+                        Case{"before it shows", Milliseconds(60'000)}}) {
+    SCOPED_TRACE(c.when);
+    ProgressWindow::SetDelay(c.delay);
+    form_->Memo->Clear();
+    form_->Edit->SetText("");
+    int commands = 0;
+    int checkClicks = 0;
+    bool interfered = false;
+    form_->Check->OnClick = [&] { ++checkClicks; };
+    form_->Button->OnClick = [&] {
+      ++commands;
+      Work(Milliseconds(20'000), [&] { return interfered; });
+    };
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+      QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+      QTest::mouseClick(window_->findChild<QCheckBox*>("Check"), Qt::LeftButton);
+      TypeText(lineEdit_, FromUtf8("текст"));
+      QCloseEvent closeBox;
+      QSpontaneKeyEvent::setSpontaneous(&closeBox);
+      QApplication::sendEvent(window_, &closeBox);
+      // A timer that sets a box in code: its handler would run inside the command.
+      form_->Check->SetChecked(true);
+      interfered = true;
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_TRUE(interfered);
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(checkClicks, 0);
+    EXPECT_EQ(form_->Edit->GetText(), "");
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(messages_.empty());
+    form_->Check->SetChecked(false);
+  }
+}
+
+TEST_F(LongCommandTest, CheckBoxSetByTheRunningHandlerStillRunsItsOnClick) {
+  int checkClicks = 0;
+  form_->Check->OnClick = [&] { ++checkClicks; };
+  form_->Button->OnClick = [&] { form_->Check->SetChecked(true); };
+  QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+  EXPECT_EQ(checkClicks, 1);
+}
+
+TEST_F(LongCommandTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCancelled) {
+  constexpr int kLines = 200'000;
+  ProgressWindow::SetDelay(Milliseconds(0));
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "let finish");
+    form_->Memo->Clear();
+    form_->Memo->Lines->Add("before");
+    FlushPendingLines();
+    QString stage;
+    const ModalAnswer answer(
+        [&](QWidget* box) {
+          stage = box->findChild<QLabel*>()->text();
+          if (cancel) QTest::mouseClick(box->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+        },
+        ProgressBox);
+    form_->Button->OnClick = [&] {
+      for (int i = 0; i < kLines; ++i) form_->Memo->Lines->Add(std::to_string(i));
+    };
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(stage, FromUtf8("Вывод строк в список"));
+    if (cancel) {
+      EXPECT_EQ(Shown(), "before");
+    } else {
+      ASSERT_EQ(plainEdit_->blockCount(), kLines + 1);
+      EXPECT_EQ(plainEdit_->document()->findBlockByNumber(1).text(), "0");
+      EXPECT_EQ(plainEdit_->document()->lastBlock().text(), QString::number(kLines - 1));
+    }
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+TEST_F(LongCommandTest, MemoryRunningOutWhileDrawingTheListingIsShownAndNothingEscapes) {
+  struct Case {
+    const char* name;
+    int failingSlices;
+    int failingDisplays;
+    const char* shownAfter;
+  };
+  const Case cases[] = {
+      // The error box draws the lines once memory is back.
+      {"drawing fails once", 1, 0, "before\none\ntwo"},
+      // The error box's own drawing fails too: the lines are given up.
+      {"drawing keeps failing", 1'000'000, 0, "before"},
+      {"the error box fails once", 1, 1, "before\none\ntwo"},
+  };
+  auto* button = window_->findChild<QPushButton*>("Button");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int slicesLeft = c.failingSlices;
+    int displaysLeft = c.failingDisplays;
+    messages_.clear();
+    RecordMessages([&] {
+      if (displaysLeft > 0) {
+        --displaysLeft;
+        throw std::bad_alloc();
+      }
+    });
+    form_->Memo->Clear();
+    form_->Memo->Lines->Add("before");
+    FlushPendingLines();
+    SetMemoSliceSeam([&] {
+      if (slicesLeft > 0) {
+        --slicesLeft;
+        throw std::bad_alloc();
+      }
+    });
+    form_->Button->OnClick = [&] {
+      form_->Memo->Lines->Add("one");
+      form_->Memo->Lines->Add("two");
+    };
+    EXPECT_NO_THROW(QTest::mouseClick(button, Qt::LeftButton));
+    SetMemoSliceSeam({});
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back().kind, DialogSeam::MessageKind::Error);
+    EXPECT_EQ(messages_.back().text, Ansi("Недостаточно памяти"));
+    EXPECT_EQ(Shown(), c.shownAfter);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window_->isVisible());
+  }
 }
 
 }  // namespace

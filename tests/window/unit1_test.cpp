@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -12,11 +14,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -26,7 +31,9 @@
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
+#include "platform/progress_window.h"
 #include "support/file_size_limit.h"
+#include "support/modal_answer.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
@@ -496,24 +503,19 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
                      },
                  .OnFileDialog = nullptr});
   Form1->OpenDialog1->FileName = Utf8ToCp1251(folder_.File("placeholder"));
-  bool answered = false;
-  std::function<void()> answer = [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      QTimer::singleShot(10, answer);
-      return;
-    }
-    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Создать новый файл"));
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromUtf8("сотрудники"));
-    answered = true;
-    QTest::keyClick(name, Qt::Key_Return);
-  };
-  QTimer::singleShot(0, answer);
+  const ModalAnswer answer(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Создать новый файл"));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromUtf8("сотрудники"));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
   Click("Button2");
 
-  ASSERT_TRUE(answered);
+  ASSERT_TRUE(answer.Answered());
   const std::string expected = folder_.File("сотрудники.dat");
   EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
@@ -673,6 +675,166 @@ TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
     EXPECT_NE(message.text.find("слишком велик"), std::string::npos) << message.text;
   }
   EXPECT_TRUE(Listing().empty());
+}
+
+// --- long commands ---
+
+// A file big enough that listing it takes many slices of the memo, each a chance to cancel.
+constexpr std::size_t kManyRecords = 150'000;
+
+class LongCommandTest : public Form1Test {
+ protected:
+  void TearDown() override {
+    ProgressWindow::SetDelay(ProgressWindow::kDefaultDelay);
+    Form1Test::TearDown();
+  }
+
+  static QWidget* ProgressBox() { return ModalAnswer::TopLevelNamed("ProgressWindow")(); }
+
+  // Records that all start on 5.6.2001, so that a search lists every one.
+  static const std::string& ManyRecordsImage() {
+    static const std::string image = [] {
+      std::vector<EmployeeRecord> records = RandomRecords(kManyRecords);
+      for (EmployeeRecord& record : records) {
+        record.Day = 5;
+        record.Month = 6;
+        record.Year = 2001;
+      }
+      return FileImage(records);
+    }();
+    return image;
+  }
+
+  // The commands that list the whole file, each started from the window.
+  struct Command {
+    const char* name;
+    std::function<void(LongCommandTest&, const std::string& fileName)> start;
+    std::size_t lines;
+  };
+  static std::vector<Command> ListingCommands() {
+    return {
+        {"Открыть",
+         [](LongCommandTest& test, const std::string& fileName) { test.OpenDataFile(fileName); },
+         kManyRecords + 1},
+        {"QuickSort",
+         [](LongCommandTest& test, const std::string&) {
+           Form1->RadioGroup1->SetItemIndex(1);
+           test.Click("Button6");
+         },
+         kManyRecords},
+        {"Линейный поиск",
+         [](LongCommandTest& test, const std::string&) {
+           test.Find<QCheckBox>("CheckBox1")->setChecked(true);
+           test.SetSearchKey("5", "6", "2001");
+           test.Click("Button8");
+         },
+         kManyRecords + 1},
+    };
+  }
+
+  std::string WriteManyRecords() {
+    const std::string fileName = folder_.WriteFile("many.dat", ManyRecordsImage());
+    DataFileName = Utf8ToCp1251(fileName);
+    return fileName;
+  }
+};
+
+TEST_F(LongCommandTest, CancelledCommandLeavesTheListingAndTheFileAsTheyWere) {
+  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  const std::string fileName = WriteManyRecords();
+  for (const Command& command : ListingCommands()) {
+    SCOPED_TRACE(command.name);
+    Click("Button3");
+    Form1->Memo1->Lines->Add("before");
+    FlushPendingLines();
+    const ModalAnswer cancel(
+        [](QWidget* box) {
+          QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
+        },
+        ProgressBox);
+    command.start(*this, fileName);
+    EXPECT_TRUE(cancel.Answered());
+    EXPECT_EQ(Listing(), std::vector<std::string>{"before"});
+    EXPECT_TRUE(messages_.empty()) << LastError();
+    EXPECT_EQ(ProgressBox(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(ReadBytes(fileName), ManyRecordsImage());
+  // The window is ready for the next command.
+  Click("Button3");
+  EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverything) {
+  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  const std::string fileName = WriteManyRecords();
+  for (const Command& command : ListingCommands()) {
+    SCOPED_TRACE(command.name);
+    Click("Button3");
+    const ModalAnswer look([](QWidget*) {}, ProgressBox);
+    command.start(*this, fileName);
+    EXPECT_TRUE(look.Answered());
+    EXPECT_EQ(ProgressBox(), nullptr);
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(command.lines));
+    EXPECT_TRUE(messages_.empty()) << LastError();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+}
+
+TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
+  struct Case {
+    const char* when;
+    std::chrono::milliseconds delay;
+  };
+  const std::string fileName = WriteManyRecords();
+  for (const Case& c : {Case{"progress window up", std::chrono::milliseconds(0)},
+                        Case{"before it shows", std::chrono::milliseconds(60'000)}}) {
+    SCOPED_TRACE(c.when);
+    ProgressWindow::SetDelay(c.delay);
+    Click("Button3");
+    dialog_titles_.clear();
+    bool interfered = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+      AnswerFileDialog(folder_.File("other.dat"));
+      for (const char* button : {"Button3", "Button2", "Button7"}) Click(button);
+      QTest::keyClick(Box("Edit1"), Qt::Key_A);
+      QCloseEvent closeBox;
+      QSpontaneKeyEvent::setSpontaneous(&closeBox);
+      QApplication::sendEvent(window_, &closeBox);
+      interfered = true;
+    });
+    OpenDataFile(fileName);
+    EXPECT_TRUE(interfered);
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(kManyRecords + 1));
+    EXPECT_EQ(dialog_titles_, std::vector<std::string>{"Открыть файл"});
+    EXPECT_TRUE(messages_.empty()) << LastError();
+    EXPECT_EQ(BoxText("Edit1"), "");
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("other.dat")));
+    file_answers_.clear();
+  }
+}
+
+// --- one-line boxes ---
+
+TEST_F(Form1Test, PastedLineBreakStaysOutOfTheNameAndAFailedAddLeavesTheListingAsBefore) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  const std::vector<std::string> before = Listing();
+
+  TypeRecord({"", "2", "10", "11", "1999", "бухгалтер"});
+  QApplication::clipboard()->setText(QString::fromUtf8("Петрова\nАнна"));
+  Box("Edit1")->paste();
+  EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8("ПетроваАнна"));
+  {
+    FileSizeLimit limit(112 + 60);
+    Click("Button1");
+  }
+  EXPECT_NE(LastError().find("Ошибка записи в файл"), std::string::npos) << LastError();
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(ReadBytes(fileName), FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер")}));
 }
 
 }  // namespace

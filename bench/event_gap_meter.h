@@ -1,0 +1,57 @@
+#pragma once
+
+#include <time.h>
+
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+// A zero-interval timer fires at every pass of event handling, so the gaps between its firings
+// are the stretches in which the window could not repaint or take input. Each gap is taken twice:
+// on the wall clock (what the user waits) and in the GUI thread's own processor time (the work in
+// the stretch, without the time other processes of a busy machine took the processor).
+class EventGapMeter {
+ public:
+  EventGapMeter() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Mark(); });
+    timer_.start(0);
+    lastWall_ = std::chrono::steady_clock::now();
+    lastCpu_ = ThreadCpuMs();
+  }
+  ~EventGapMeter() { timer_.stop(); }
+  EventGapMeter(const EventGapMeter&) = delete;
+  EventGapMeter& operator=(const EventGapMeter&) = delete;
+
+  // The longest gaps up to now, in milliseconds.
+  double LongestMs() {
+    Mark();
+    return std::chrono::duration<double, std::milli>(longestWall_).count();
+  }
+  double LongestCpuMs() {
+    Mark();
+    return longestCpu_;
+  }
+
+ private:
+  static double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
+
+  void Mark() {
+    const auto wall = std::chrono::steady_clock::now();
+    longestWall_ = std::max(longestWall_, wall - lastWall_);
+    lastWall_ = wall;
+    const double cpu = ThreadCpuMs();
+    longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+    lastCpu_ = cpu;
+  }
+
+  QTimer timer_;
+  std::chrono::steady_clock::time_point lastWall_;
+  std::chrono::steady_clock::duration longestWall_{};
+  double lastCpu_ = 0;
+  double longestCpu_ = 0;
+};
