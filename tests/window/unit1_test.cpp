@@ -54,6 +54,7 @@ class Form1Test : public ::testing::Test {
     saved_separator_ = DecimalSeparator();
     SetDecimalSeparator('.');
     DataFileName.clear();
+    CurrentRecord = {};
     SetDialogSeam({.OnMessage =
                        [this](MessageKind kind, const AnsiString& text) {
                          messages_.push_back({kind, Cp1251ToUtf8(text)});
@@ -286,7 +287,7 @@ TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
   const std::vector<EmployeeRecord> expectedRecords = {
       MakeRecord("Иванов", 1, 2, 3, 2004, "инженер"),
       MakeRecord("Петрова", 12.5, 10, 11, 1999, "бухгалтер"), MakeRecord("", -4, 0, 1, -5, "")};
-  const std::vector<EmployeeRecord> onDisk = LoadAllRecords(Utf8ToCp1251(fileName));
+  const std::vector<EmployeeRecord> onDisk = LoadAllRecords(fileName);
   ASSERT_EQ(ReadBytes(fileName).size(), 3 * sizeof(EmployeeRecord));
   ASSERT_EQ(onDisk.size(), expectedRecords.size());
   for (std::size_t i = 0; i < onDisk.size(); ++i) {
@@ -320,7 +321,7 @@ TEST_F(Form1Test, OpenListsOnlyWholeRecordsBelowWhatIsThere) {
   OpenDataFile(fileName);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"earlier", "--------- Все сведения ---------",
                                                  Line("Сидоров", "7", "1.2.2003", "техник")}));
-  EXPECT_EQ(DataFileName, Utf8ToCp1251(fileName));
+  EXPECT_EQ(DataFileName, fileName);
 }
 
 TEST_F(Form1Test, CancelledDialogsChangeNothing) {
@@ -331,7 +332,7 @@ TEST_F(Form1Test, CancelledDialogsChangeNothing) {
     SCOPED_TRACE(button);
     AnswerFileDialog(std::nullopt);
     Click(button);
-    EXPECT_EQ(DataFileName, Utf8ToCp1251(fileName));
+    EXPECT_EQ(DataFileName, fileName);
     EXPECT_EQ(Listing(), before);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1);
@@ -392,7 +393,7 @@ TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].kind, MessageKind::Message);
     EXPECT_EQ(messages_[0].text, c.message);
-    EXPECT_EQ(DataFileName, Utf8ToCp1251(c.fileName));
+    EXPECT_EQ(DataFileName, c.fileName);
     EXPECT_TRUE(Listing().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
@@ -420,7 +421,7 @@ TEST_F(Form1Test, AddOfARefusedRecordListsAndWritesNothing) {
       {{longName.c_str(), "1", "2", "3", "2004", "инженер"}, "Ф.И.О."},
   };
   const std::string fileName = folder_.File("new.dat");
-  DataFileName = Utf8ToCp1251(fileName);
+  DataFileName = fileName;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errorText);
     messages_.clear();
@@ -502,7 +503,7 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
                        messages_.push_back({kind, Cp1251ToUtf8(text)});
                      },
                  .OnFileDialog = nullptr});
-  Form1->OpenDialog1->FileName = Utf8ToCp1251(folder_.File("placeholder"));
+  Form1->OpenDialog1->FileName = folder_.File("placeholder");
   const ModalAnswer answer(
       [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -546,7 +547,7 @@ TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
 }
 
 TEST_F(Form1Test, RunWithoutChosenMethodDoesNothing) {
-  DataFileName = Utf8ToCp1251(folder_.File("absent.dat"));
+  DataFileName = folder_.File("absent.dat");
   Click("Button6");
   EXPECT_TRUE(Listing().empty());
   EXPECT_TRUE(messages_.empty());
@@ -732,9 +733,19 @@ class LongCommandTest : public Form1Test {
     };
   }
 
+  // Some 10^10 pair steps: long enough to cancel anywhere, too long to wait for in a test.
+  static Command SelectionSort() {
+    return {"Метод прямого выбора",
+            [](LongCommandTest& test, const std::string&) {
+              Form1->RadioGroup1->SetItemIndex(0);
+              test.Click("Button6");
+            },
+            kManyRecords};
+  }
+
   std::string WriteManyRecords() {
     const std::string fileName = folder_.WriteFile("many.dat", ManyRecordsImage());
-    DataFileName = Utf8ToCp1251(fileName);
+    DataFileName = fileName;
     return fileName;
   }
 };
@@ -742,7 +753,9 @@ class LongCommandTest : public Form1Test {
 TEST_F(LongCommandTest, CancelledCommandLeavesTheListingAndTheFileAsTheyWere) {
   ProgressWindow::SetDelay(std::chrono::milliseconds(0));
   const std::string fileName = WriteManyRecords();
-  for (const Command& command : ListingCommands()) {
+  std::vector<Command> commands = ListingCommands();
+  commands.push_back(SelectionSort());
+  for (const Command& command : commands) {
     SCOPED_TRACE(command.name);
     Click("Button3");
     Form1->Memo1->Lines->Add("before");
