@@ -16,10 +16,10 @@ namespace {
 constexpr std::size_t kRecordsPerRead = 512;
 
 // Peak memory per record of the dearest reading command, rounded up: opening and listing a file
-// and sorting and listing it both peak at 644 bytes a record, a search at 228 (1,000,000 records:
+// peaks at 547 bytes a record, sorting and listing it at 539, a search at 223 (1,000,000 records:
 // `/usr/bin/time -v` on the window benchmark of each, less the same program running nothing).
 // The record itself is 112 bytes; the rest is its line in the listing.
-constexpr std::uint64_t kPeakBytesPerRecord = 650;
+constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
 std::optional<std::uint64_t> MachineAvailableMemory() {
   std::ifstream meminfo("/proc/meminfo");
