@@ -36,9 +36,12 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/command_runner.h"
 #include "platform/dialog_seam.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "platform/form.h"
+#include "platform/memo.h"
 #include "platform/progress.h"
 #include "platform/progress_window.h"
 #include "support/modal_answer.h"
