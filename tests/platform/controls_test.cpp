@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
@@ -114,6 +117,29 @@ TEST_F(ControlsTest, OneLineBoxTakesNoLineBreaksOrControlCharactersHoweverTheyCo
       way.enter(lineEdit_, entered);
       EXPECT_EQ(lineEdit_->text(), FromUtf8("ПётрИванов"));
     }
+  }
+}
+
+TEST_F(ControlsTest, EachControlReadsAndSetsItsOwnText) {
+  struct Case {
+    const char* name;
+    TControl* control;
+    std::function<QString()> shown;
+  };
+  const Case cases[] = {
+      {"Edit", form_->Edit, [this] { return lineEdit_->text(); }},
+      {"Button", form_->Button,
+       [this] { return window_->findChild<QPushButton*>("Button")->text(); }},
+      {"Check", form_->Check, [this] { return window_->findChild<QCheckBox*>("Check")->text(); }},
+      {"Radio", form_->Radio, [this] { return window_->findChild<QGroupBox*>("Radio")->title(); }},
+      {"Label", form_->Label, [this] { return window_->findChild<QLabel*>("Label")->text(); }},
+      {"Memo", form_->Memo, [this] { return plainEdit_->toPlainText(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.control->SetText(Ansi("Пётр №1"));
+    EXPECT_EQ(c.shown(), FromUtf8("Пётр №1"));
+    EXPECT_EQ(c.control->GetText(), Ansi("Пётр №1"));
   }
 }
 
