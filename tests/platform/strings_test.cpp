@@ -1,16 +1,147 @@
 #include "platform/strings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/exception.h"
+#include "platform/posix_file.h"
+#include "platform/progress.h"
 #include "support/probe_form.h"
+#include "support/temp_folder.h"
+#include "support/watchdog.h"
 
 namespace {
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Records the order of the file layer's calls.
+class CallLog : public FileCallHook {
+ public:
+  CallLog() { SetFileCallHook(this); }
+  ~CallLog() override { SetFileCallHook(nullptr); }
+  std::optional<InjectedFault> Before(FileCall call) override {
+    calls.push_back(call);
+    return std::nullopt;
+  }
+  std::vector<FileCall> calls;
+};
+
+class SaveTest : public ::testing::Test {
+ protected:
+  // A listing of `lines` lines of 99 characters and CR LF: 101 bytes each.
+  void Fill(int lines) {
+    for (int i = 0; i < lines; ++i) list_.Add(std::string(99, static_cast<char>('a' + i % 26)));
+  }
+
+  TempFolder folder_;
+  TStringList list_;
+};
+
+TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBeforeTheData) {
+  Fill(3);
+  CallLog log;
+  list_.SaveToFile(folder_.File("r.txt"));
+  const std::vector<FileCall> expected = {
+      FileCall::Stat, FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
+      FileCall::Sync, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
+  EXPECT_EQ(log.calls, expected);
+}
+
+TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+  Fill(1);
+  const std::string existing = folder_.WriteFile("old.txt", "old");
+  chmod(existing.c_str(), 0640);
+  list_.SaveToFile(existing);
+  struct stat status {};
+  ASSERT_EQ(stat(existing.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+  const mode_t saved = umask(027);
+  const std::string fresh = folder_.File("new.txt");
+  list_.SaveToFile(fresh);
+  umask(saved);
+  ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
+}
+
+TEST_F(SaveTest, PipeOrDeviceInPlaceOfTheResultsIsRefusedAndKept) {
+  Fill(2);
+  const std::string fifo = folder_.File("pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string target;
+    std::filesystem::file_type kind;
+  };
+  for (const Case& c : {Case{fifo, std::filesystem::file_type::fifo},
+                        Case{"/dev/null", std::filesystem::file_type::character}}) {
+    SCOPED_TRACE(c.target);
+    Watchdog limit(10);
+    try {
+      list_.SaveToFile(c.target);
+      ADD_FAILURE() << "saved over a pipe or device";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + c.target +
+                                     Ansi("»: это не обычный файл (канал, сокет или устройство)"));
+    }
+    EXPECT_EQ(std::filesystem::status(c.target).type(), c.kind);
+  }
+  EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"pipe.txt"});
+}
+
+// Cancels at the second report that reaches it, once part of the text is written.
+class CancellingSink : public ProgressSink {
+ public:
+  void Begin(const AnsiString& what, std::uint64_t total) override {
+    stage = what;
+    this->total = total;
+    // Reports reach a sink only every few milliseconds; after a pause the next one will.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  void Update(std::uint64_t done) override {
+    reported.push_back(done);
+    if (reported.size() == 2) throw EAbort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  AnsiString stage;
+  std::uint64_t total = 0;
+  std::vector<std::uint64_t> reported;
+};
+
+TEST_F(SaveTest, CancelledSaveLeavesTheFormerFileAndNoTemporaryFile) {
+  Fill(30000);  // about 3 MB, several chunks
+  const std::string target = folder_.WriteFile("r.txt", "former");
+  CancellingSink sink;
+  {
+    ProgressScope scope(sink);
+    EXPECT_THROW(list_.SaveToFile(target), EAbort);
+  }
+  EXPECT_EQ(sink.stage, Ansi("Сохранение результатов"));
+  EXPECT_EQ(sink.total, 30000u * 101);
+  EXPECT_EQ(sink.reported, (std::vector<std::uint64_t>{0, 1 << 20}));
+  EXPECT_EQ(ReadBytes(target), "former");
+  EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"r.txt"});
+
+  list_.SaveToFile(target);
+  EXPECT_EQ(ReadBytes(target).size(), 30000u * 101);
+}
 
 class StringsIndexTest : public ProbeFormTest {};
 
