@@ -50,7 +50,7 @@ class TApplication {
   void FlushPendingLines();
 
  private:
-  friend class CommandScope;
+  friend class CommandScope;  // the command runner holds every form's input and listing
 
   void AdoptForm(std::unique_ptr<TForm> form);
 
