@@ -14,8 +14,10 @@
 
 #include "event_gap_meter.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/command_runner.h"
 #include "platform/cp1251.h"
+#include "platform/form.h"
+#include "platform/memo.h"
 
 namespace {
 

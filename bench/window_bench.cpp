@@ -16,6 +16,7 @@
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "event_gap_meter.h"
+#include "platform/command_runner.h"
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "support/records.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/controls.h"
 #include "platform/exception.h"
+#include "platform/form.h"
 
 // The application object: owns the forms and runs the message loop.
 class TApplication {
@@ -50,7 +50,7 @@ class TApplication {
   void FlushPendingLines();
 
  private:
-  friend class CommandScope;
+  friend class CommandScope;  // the command runner holds every form's input and listing
 
   void AdoptForm(std::unique_ptr<TForm> form);
 
@@ -61,13 +61,5 @@ class TApplication {
 
 extern TApplication* const Application;
 
-// Runs one event handler as a command of the user. Meanwhile: the busy cursor; no input reaches
-// the forms, nor does the window system's close button, so no second command starts; long work
-// keeps the windows live through progress reports, and a progress window shows once the command
-// has worked half a second. Afterwards the memo lines it held back are drawn. Nothing it raises
-// passes into the message loop: its exceptions go to the application's exception display, and a
-// cancelled command (EAbort) leaves every memo box as it was before and shows nothing.
-//
-// Called from the running handler itself (a check box set in code), it runs the handler directly;
-// called from an event handled while a command reports progress, it does nothing.
-void RunHandler(const std::function<void()>& handler);
+// Draws the lines that the memo boxes of every form hold back; called before anything modal opens.
+void FlushPendingLines();

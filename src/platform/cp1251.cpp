@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/exception.h"
@@ -207,10 +208,6 @@ char32_t DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
 }
 
 }  // namespace
-
-char32_t Cp1251ToUnicode(unsigned char byte) { return kDecode[byte]; }
-
-std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint) { return Encode(codePoint); }
 
 bool IsCp1251Character(char32_t codePoint) { return Encode(codePoint).has_value(); }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,11 +7,6 @@
 
 // Windows-1251 <-> Unicode. Byte 0x98, unassigned in the code page, maps to U+0098 and back,
 // so that every byte string survives a round trip through a widget unchanged.
-
-char32_t Cp1251ToUnicode(unsigned char byte);
-
-// The byte for a code point, or nothing when Windows-1251 lacks the character.
-std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint);
 
 bool IsCp1251Character(char32_t codePoint);
 

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/form.h"
 #include "platform/qt_support.h"
 
 namespace {

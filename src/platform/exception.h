@@ -35,3 +35,9 @@ class EOutOfMemory : public Exception {
  public:
   using Exception::Exception;
 };
+
+// An index outside a list.
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/native_widgets.h"
 #include "platform/qt_support.h"
 
 namespace {

@@ -4,11 +4,8 @@
 
 #include <QGuiApplication>
 #include <QString>
-#include <QWidget>
-#include <memory>
 
 #include "platform/ansi_string.h"
-#include "platform/controls.h"
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 
@@ -33,7 +30,3 @@ class ModalCursorScope {
 
 // Shows a modal message box titled with the main form's caption, or hands it to the test seam.
 void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text);
-
-struct TForm::Native {
-  std::unique_ptr<QWidget> window;
-};

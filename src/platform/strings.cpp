@@ -20,6 +20,10 @@ AnsiString TStrings::Text() const {
   return text;
 }
 
+void TStrings::CheckIndex(int index, int count) {
+  if (index < 0 || index >= count) throw EListError(Ansi("Индекс строки вне списка"));
+}
+
 namespace {
 
 // Bytes written between two progress reports of a save.
@@ -69,10 +73,16 @@ void TStrings::SaveToFile(const FilePath& fileName) const {
 
 void TStringList::Add(const AnsiString& line) { lines_.push_back(line); }
 
-void TStringList::Delete(int index) { lines_.erase(lines_.begin() + index); }
+void TStringList::Delete(int index) {
+  CheckIndex(index, Count());
+  lines_.erase(lines_.begin() + index);
+}
 
 void TStringList::Clear() { lines_.clear(); }
 
 int TStringList::Count() const { return static_cast<int>(lines_.size()); }
 
-AnsiString TStringList::Strings(int index) const { return lines_.at(index); }
+AnsiString TStringList::Strings(int index) const {
+  CheckIndex(index, Count());
+  return lines_[static_cast<std::size_t>(index)];
+}

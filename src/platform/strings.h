@@ -5,7 +5,8 @@
 #include "platform/ansi_string.h"
 #include "platform/posix_file.h"
 
-// A list of text lines, as a memo box or a plain list holds them.
+// A list of text lines, as a memo box or a plain list holds them. Strings and Delete take an
+// index from 0 to Count() - 1 and raise EListError for any other.
 class TStrings {
  public:
   virtual ~TStrings() = default;
@@ -24,6 +25,10 @@ class TStrings {
   // EAbort when the user cancels through the progress report: either way the former file stays
   // as it was and nothing is left half written.
   void SaveToFile(const FilePath& fileName) const;
+
+ protected:
+  // Raises EListError unless 0 <= index < count.
+  static void CheckIndex(int index, int count);
 };
 
 // Lines held in memory, with no widget behind them.

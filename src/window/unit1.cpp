@@ -33,7 +33,9 @@ TForm1::TForm1() : TForm(Form1Design) {
           Control* control = Insert<Control>(row.Design);
           this->*slot = control;
           if constexpr (requires { control->OnClick; }) {
-            if (row.OnClick != nullptr) control->OnClick = [this, &row] { (this->*row.OnClick)(); };
+            if (auto onClick = row.OnClick) {
+              control->OnClick = [this, onClick] { (this->*onClick)(); };
+            }
           }
         },
         row.Slot);

@@ -7,6 +7,8 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/memo.h"
 
 // The main window: the boxes of one employee record, the listing in Memo1, the file, sort and
 // search commands.

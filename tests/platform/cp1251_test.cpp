@@ -19,6 +19,17 @@ std::string AllBytes() {
   return bytes;
 }
 
+// Every byte decodes to one UTF-16 code unit: the code page holds nothing beyond the BMP.
+char32_t DecodedByte(unsigned char byte) {
+  const std::u16string decoded = Cp1251ToUtf16(std::string(1, static_cast<char>(byte)));
+  EXPECT_EQ(decoded.size(), 1u);
+  return decoded.empty() ? U'\0' : decoded[0];
+}
+
+std::string EncodedCharacter(char32_t codePoint) {
+  return Utf16ToCp1251(std::u16string(1, static_cast<char16_t>(codePoint)));
+}
+
 // The message of the EConvertError that `convert` raises; fails the test if none is raised.
 template <typename Convert>
 std::string ConvertErrorMessage(Convert convert) {
@@ -41,9 +52,8 @@ TEST(Cp1251Test, EveryByteRoundTripsThroughUtf16AndUtf8) {
   std::set<char32_t> codePoints;
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
-    const char32_t codePoint = Cp1251ToUnicode(static_cast<unsigned char>(byte));
-    EXPECT_EQ(utf16[byte], codePoint);
-    EXPECT_EQ(UnicodeToCp1251(codePoint), static_cast<unsigned char>(byte));
+    const char32_t codePoint = utf16[byte];
+    EXPECT_EQ(EncodedCharacter(codePoint), std::string(1, static_cast<char>(byte)));
     EXPECT_TRUE(IsCp1251Character(codePoint));
     codePoints.insert(codePoint);
   }
@@ -70,9 +80,9 @@ TEST(Cp1251Test, DecodingAgreesWithTheCLibraryTable) {
     ASSERT_NE(iconv(converter.get(), &inPointer, &inLeft, &outPointer, &outLeft),
               static_cast<std::size_t>(-1));
     const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t{out[3]} << 24);
-    EXPECT_EQ(Cp1251ToUnicode(static_cast<unsigned char>(byte)), expected);
+    EXPECT_EQ(DecodedByte(static_cast<unsigned char>(byte)), expected);
   }
-  EXPECT_EQ(Cp1251ToUnicode(0x98), U'\u0098');
+  EXPECT_EQ(DecodedByte(0x98), U'\u0098');
 }
 
 TEST(Cp1251Test, NamedCharactersConvertBothWays) {
@@ -89,8 +99,8 @@ TEST(Cp1251Test, NamedCharactersConvertBothWays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     const std::string byte(1, static_cast<char>(c.byte));
-    EXPECT_EQ(Cp1251ToUnicode(c.byte), c.codePoint);
-    EXPECT_EQ(UnicodeToCp1251(c.codePoint), c.byte);
+    EXPECT_EQ(DecodedByte(c.byte), c.codePoint);
+    EXPECT_EQ(EncodedCharacter(c.codePoint), byte);
     EXPECT_EQ(Cp1251ToUtf8(byte), c.utf8);
     EXPECT_EQ(Utf8ToCp1251(c.utf8), byte);
     EXPECT_EQ(Cp1251ToUtf16(byte), std::u16string(1, static_cast<char16_t>(c.codePoint)));
@@ -103,7 +113,6 @@ TEST(Cp1251Test, CharactersOutsideTheCodePageHaveNoByte) {
   for (const char32_t codePoint : {U'\u0400', U'\u0450', U'\u045D', U'\u0460', U'\u0080', U'\u0099',
                                    U'\u00C0', U'\u4E2D', U'\U0001F600'}) {
     SCOPED_TRACE(static_cast<unsigned>(codePoint));
-    EXPECT_FALSE(UnicodeToCp1251(codePoint).has_value());
     EXPECT_FALSE(IsCp1251Character(codePoint));
   }
 }

@@ -1,7 +1,8 @@
 #include <stdlib.h>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/memo.h"
 
 // A start-up that fails once the main form exists returns from main without Shutdown, as this
 // program does. The application object's static destructor then releases the form; its memo box,

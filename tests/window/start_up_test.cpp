@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_runner.h"
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "platform/exception.h"

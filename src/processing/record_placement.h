@@ -1,0 +1,51 @@
+#pragma once
+
+// For the sorts' own .cpp files only: moving the 112-byte records into the order that the sorts
+// decided on their compact keys.
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "data/employee_record.h"
+
+// Placing the records goes through the target positions in order and swaps the wanted record
+// in from wherever it stands now. Unlike a walk along the permutation's cycles, no step waits for
+// the one before, so the loads of records and positions a few steps ahead are requested early
+// and overlap.
+inline constexpr std::size_t PlacementLookahead = 16;
+
+inline void PrefetchRecord(const EmployeeRecord& record) {
+  const char* bytes = reinterpret_cast<const char*>(&record);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(EmployeeRecord) - 1);
+}
+
+// Moves the record that stood at sources[k] to k, for every k.
+template <typename Position>
+void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sources) {
+  const std::size_t count = sources.size();
+  // Where each input record stands now, and which input record stands at each position.
+  std::vector<Position> standsAt(count);
+  std::vector<Position> holds(count);
+  for (std::size_t k = 0; k < count; ++k) standsAt[k] = holds[k] = static_cast<Position>(k);
+
+  for (std::size_t target = 0; target < count; ++target) {
+    if (target + 2 * PlacementLookahead < count) {
+      __builtin_prefetch(&standsAt[sources[target + 2 * PlacementLookahead]]);
+    }
+    if (target + PlacementLookahead < count) {
+      const std::size_t ahead = standsAt[sources[target + PlacementLookahead]];
+      PrefetchRecord(records[ahead]);
+      __builtin_prefetch(&holds[ahead]);
+    }
+    const std::size_t wanted = sources[target];
+    const std::size_t from = standsAt[wanted];
+    if (from == target) continue;
+    std::swap(records[target], records[from]);
+    const std::size_t displaced = holds[target];
+    holds[from] = static_cast<Position>(displaced);
+    standsAt[displaced] = static_cast<Position>(from);
+  }
+}

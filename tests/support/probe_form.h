@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "platform/ansi_string.h"
+#include "platform/controls.h"
+#include "platform/dialog_seam.h"
+#include "platform/form.h"
+#include "platform/memo.h"
+
+// A small form with one control of each kind, for the platform's GUI tests.
+class ProbeForm : public TForm {
+ public:
+  ProbeForm();
+
+  TEdit* Edit;
+  TMemo* Memo;
+  TButton* Button;
+  TCheckBox* Check;
+  TRadioGroup* Radio;
+  TLabel* Label;
+};
+
+QString FromUtf8(const char* utf8);
+
+struct ShownMessage {
+  DialogSeam::MessageKind kind;
+  AnsiString text;
+};
+
+// Shows a fresh ProbeForm for each test and keeps the message boxes it would show.
+class ProbeFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Answers message boxes through the seam, keeping what they would have shown; `also` runs at
+  // each box.
+  void RecordMessages(std::function<void()> also = {});
+
+  // The memo's lines as they stand on the screen, without flushing pending ones.
+  QString Shown() const { return plainEdit_->toPlainText(); }
+
+  ProbeForm* form_ = nullptr;
+  QWidget* window_ = nullptr;
+  QLineEdit* lineEdit_ = nullptr;
+  QPlainTextEdit* plainEdit_ = nullptr;
+  std::vector<ShownMessage> messages_;
+};
+
+using Milliseconds = std::chrono::milliseconds;
+
+// A ProbeForm whose button runs long work; puts the progress window's delay and the memo's slice
+// seam back after each test.
+class LongCommandTest : public ProbeFormTest {
+ protected:
+  void TearDown() override;
+
+  static QWidget* ProgressBox();
+
+  // Long work as the algorithms do it: one stage, a report at every loop head, a line listed every
+  // so often. Ends when `span` has passed or `stop` says so.
+  void Work(
+      Milliseconds span, const std::function<bool()>& stop = [] { return false; });
+};
