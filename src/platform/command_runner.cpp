@@ -13,6 +13,7 @@
 #include "platform/native_widgets.h"
 #include "platform/progress.h"
 #include "platform/progress_window.h"
+#include "platform/qt_support.h"
 
 namespace {
 
@@ -68,14 +69,6 @@ class FormInputBlocker : public QObject {
   std::vector<QWidget*> windows_;
 };
 
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 enum class CommandState { Idle, Running };
 CommandState commandState = CommandState::Idle;
 
@@ -127,7 +120,7 @@ class CommandScope {
   }
 
  private:
-  BusyCursor cursor_;
+  CursorScope cursor_{Qt::WaitCursor};
   ListingCheckpoint checkpoint_;
   std::optional<FormInputBlocker> blocker_;
 };

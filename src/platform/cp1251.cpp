@@ -170,7 +170,7 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 // Decodes the well-formed UTF-8 sequence that starts at `position` (not ASCII) and advances past
 // it; nothing, with `position` unmoved, for overlong forms, surrogates, values past U+10FFFF and
 // cut sequences.
-std::optional<char32_t> TryDecodeUtf8Sequence(std::string_view text, std::size_t& position) {
+std::optional<char32_t> DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
   const auto lead = static_cast<unsigned char>(text[position]);
   std::size_t length;
   char32_t codePoint;
@@ -199,12 +199,6 @@ std::optional<char32_t> TryDecodeUtf8Sequence(std::string_view text, std::size_t
   if (codePoint < smallest || codePoint > 0x10FFFF || IsSurrogate(codePoint)) return std::nullopt;
   position += length;
   return codePoint;
-}
-
-char32_t DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
-  const std::optional<char32_t> codePoint = TryDecodeUtf8Sequence(text, position);
-  if (!codePoint) ThrowBadUtf8(position);
-  return *codePoint;
 }
 
 }  // namespace
@@ -253,26 +247,12 @@ std::string Cp1251ToUtf8(std::string_view text) {
   return result;
 }
 
-AnsiString Utf8ToCp1251(std::string_view text) {
-  AnsiString result;
-  result.reserve(text.size());
-  std::size_t position = 0;
-  while (position < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[position]);
-    if (lead < 0x80) {
-      result.push_back(static_cast<char>(lead));
-      ++position;
-      continue;
-    }
-    const char32_t codePoint = DecodeUtf8Sequence(text, position);
-    const auto byte = Encode(codePoint);
-    if (!byte) ThrowCannotStore(codePoint);
-    result.push_back(static_cast<char>(*byte));
-  }
-  return result;
-}
+namespace {
 
-AnsiString Utf8ToCp1251Lossy(std::string_view text) {
+// What cannot be encoded gets the byte that `badSequence(position)` or `missing(codePoint)` give,
+// or the exception they raise.
+template <class BadSequence, class Missing>
+AnsiString EncodeUtf8(std::string_view text, BadSequence badSequence, Missing missing) {
   AnsiString result;
   result.reserve(text.size());
   std::size_t position = 0;
@@ -283,14 +263,27 @@ AnsiString Utf8ToCp1251Lossy(std::string_view text) {
       ++position;
       continue;
     }
-    const std::optional<char32_t> codePoint = TryDecodeUtf8Sequence(text, position);
+    const std::optional<char32_t> codePoint = DecodeUtf8Sequence(text, position);
     if (!codePoint) {
-      result.push_back('?');
+      result.push_back(badSequence(position));
       ++position;
       continue;
     }
     const auto byte = Encode(*codePoint);
-    result.push_back(byte ? static_cast<char>(*byte) : '?');
+    result.push_back(byte ? static_cast<char>(*byte) : missing(*codePoint));
   }
   return result;
+}
+
+}  // namespace
+
+AnsiString Utf8ToCp1251(std::string_view text) {
+  return EncodeUtf8(
+      text, [](std::size_t position) -> char { ThrowBadUtf8(position); },
+      [](char32_t codePoint) -> char { ThrowCannotStore(codePoint); });
+}
+
+AnsiString Utf8ToCp1251Lossy(std::string_view text) {
+  return EncodeUtf8(
+      text, [](std::size_t) { return '?'; }, [](char32_t) { return '?'; });
 }

@@ -45,7 +45,7 @@ void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
     Seam().OnMessage(kind, text);
     return;
   }
-  ModalCursorScope cursor;
+  CursorScope cursor(Qt::ArrowCursor);
   QMessageBox box(
       kind == DialogSeam::MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
       MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
@@ -62,7 +62,7 @@ bool TFileDialog::Execute() {
     FileName = *answer;
     return true;
   }
-  ModalCursorScope cursor;
+  CursorScope cursor(Qt::ArrowCursor);
   QFileDialog dialog(QApplication::activeWindow(), ToQString(Title));
   // Qt's own dialog everywhere, so that it behaves the same on every desktop.
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -28,15 +28,6 @@ int BarValue(std::uint64_t done, std::uint64_t total) {
   return static_cast<int>(share * kBarSteps);
 }
 
-// The hourglass with an arrow while the box waits for a click.
-class BusyArrowCursor {
- public:
-  BusyArrowCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyArrowCursor(const BusyArrowCursor&) = delete;
-  BusyArrowCursor& operator=(const BusyArrowCursor&) = delete;
-};
-
 }  // namespace
 
 struct ProgressWindow::Native {
@@ -44,7 +35,8 @@ struct ProgressWindow::Native {
   QLabel* label = nullptr;
   QProgressBar* bar = nullptr;
   bool cancelled = false;
-  std::optional<BusyArrowCursor> cursor;
+  // The hourglass with an arrow while the box waits for a click.
+  std::optional<CursorScope> cursor;
 };
 
 bool ProgressWindow::HandlingEvents() { return eventsBeingHandled > 0; }
@@ -112,6 +104,6 @@ void ProgressWindow::ShowWhenDue() {
                    [native = native_.get()] { native->cancelled = true; });
   dialog->setMinimumWidth(360);
   native_->dialog = std::move(dialog);
-  native_->cursor.emplace();
+  native_->cursor.emplace(Qt::BusyCursor);
   native_->dialog->show();
 }

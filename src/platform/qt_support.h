@@ -19,13 +19,14 @@ inline AnsiString FromQString(const QString& text) {
                                            static_cast<std::size_t>(text.size())));
 }
 
-// The normal arrow while a modal box waits for the user inside a busy handler.
-class ModalCursorScope {
+// A cursor over every window of the program while it lives, the former one again after: the
+// busy cursor while a command runs, the arrow while a modal box waits for the user inside one.
+class CursorScope {
  public:
-  ModalCursorScope() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-  ~ModalCursorScope() { QGuiApplication::restoreOverrideCursor(); }
-  ModalCursorScope(const ModalCursorScope&) = delete;
-  ModalCursorScope& operator=(const ModalCursorScope&) = delete;
+  explicit CursorScope(Qt::CursorShape shape) { QGuiApplication::setOverrideCursor(shape); }
+  ~CursorScope() { QGuiApplication::restoreOverrideCursor(); }
+  CursorScope(const CursorScope&) = delete;
+  CursorScope& operator=(const CursorScope&) = delete;
 };
 
 // Shows a modal message box titled with the main form's caption, or hands it to the test seam.

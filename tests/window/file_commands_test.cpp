@@ -25,6 +25,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
 #include "support/fault_injection.h"
+#include "support/main_window.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
@@ -59,13 +60,8 @@ class FileCommandsTest : public ::testing::Test {
                      answers_.pop_front();
                      return answer;
                    }});
-    Application->DestroyForms();
-    Application->CreateForm(Form1);
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "Form1") window_ = widget;
-    }
+    window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);
-    window_->show();
   }
 
   void TearDown() override {

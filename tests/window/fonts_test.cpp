@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/caption_fit.h"
+#include "support/main_window.h"
 #include "window/unit1.h"
 
 namespace {
@@ -22,13 +23,8 @@ class WithoutDesignFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(QFontDatabase::families().contains(QStringLiteral("Liberation Sans")));
-    Application->DestroyForms();
-    Application->CreateForm(Form1);
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "Form1") window_ = widget;
-    }
+    window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);
-    window_->show();
     QApplication::processEvents();
   }
 

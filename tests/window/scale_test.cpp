@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "support/caption_fit.h"
+#include "support/main_window.h"
 #include "window/unit1.h"
 
 namespace {
@@ -17,13 +18,8 @@ namespace {
 class DoubleScaleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application->DestroyForms();
-    Application->CreateForm(Form1);
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "Form1") window_ = widget;
-    }
+    window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);
-    window_->show();
     QApplication::processEvents();
     ASSERT_EQ(window_->devicePixelRatio(), 2.0);
   }

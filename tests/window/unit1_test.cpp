@@ -33,6 +33,7 @@
 #include "platform/float_conversion.h"
 #include "platform/progress_window.h"
 #include "support/file_size_limit.h"
+#include "support/main_window.h"
 #include "support/modal_answer.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -66,13 +67,8 @@ class Form1Test : public ::testing::Test {
                      file_answers_.pop_front();
                      return answer;
                    }});
-    Application->DestroyForms();
-    Application->CreateForm(Form1);
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "Form1") window_ = widget;
-    }
+    window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);
-    window_->show();
   }
 
   void TearDown() override {
