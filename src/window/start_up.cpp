@@ -16,15 +16,16 @@ constexpr int kBadUsage = 2;
 constexpr int kStartFailed = 1;
 
 void PrintUsage(std::ostream& stream) {
-  stream << "Usage: personnel [QT-OPTION]... [--] [FILE]\n"
-            "Keeps a small personnel file in one window. FILE, when given, becomes the data\n"
-            "file and is listed at start, as the Open button lists the file it opens.\n"
+  // The terminal takes UTF-8, as the program's own literals are written.
+  stream << "Использование: personnel [КЛЮЧ-QT]... [--] [ФАЙЛ]\n"
+            "Картотека сотрудников в одном окне. ФАЙЛ, если он указан, становится файлом\n"
+            "данных и сразу выводится, как его выводит кнопка «Открыть».\n"
             "\n"
-            "  --help       print this help and exit\n"
-            "  --version    print the version and exit\n"
-            "  --           end of options: what follows is a file name\n"
+            "  --help       показать эту справку и выйти\n"
+            "  --version    показать версию и выйти\n"
+            "  --           конец ключей: дальше идёт имя файла\n"
             "\n"
-            "Options with one dash belong to Qt, e.g. -platform NAME, -style NAME, -reverse.\n";
+            "Ключи с одним дефисом принадлежат Qt: -platform ИМЯ, -style ИМЯ, -reverse и другие.\n";
 }
 
 int BadUsage(std::ostream& err, const std::string& problem) {
@@ -57,7 +58,7 @@ int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
       out << "personnel " << PERSONNEL_VERSION << '\n';
       return 0;
     } else if (argument.starts_with("--")) {
-      return BadUsage(err, "unknown option " + std::string(argument));
+      return BadUsage(err, "неизвестный ключ " + std::string(argument));
     } else {
       windowing.push_back(argv[i]);
     }
@@ -71,12 +72,12 @@ int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
     std::vector<const char*> files;
     for (int i = 1; i < windowingCount; ++i) {
       if (IsOption(windowing[i])) {
-        return BadUsage(err, "unknown option " + std::string(windowing[i]));
+        return BadUsage(err, "неизвестный ключ " + std::string(windowing[i]));
       }
       files.push_back(windowing[i]);
     }
     files.insert(files.end(), afterOptions.begin(), afterOptions.end());
-    if (files.size() > 1) return BadUsage(err, "one file at most");
+    if (files.size() > 1) return BadUsage(err, "можно указать не больше одного файла");
 
     Application->CreateForm(Form1);
     std::function<void()> openFile;

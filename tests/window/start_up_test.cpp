@@ -174,11 +174,11 @@ TEST_F(StartUpTest, BadCommandLineShowsTheUsageOnStandardErrorAndOpensNoWindow) 
     const char* problem;
   };
   const Case cases[] = {
-      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus"}, "неизвестный ключ --bogus"},
       // What the windowing system did not take as its own.
-      {{"-bogus"}, "unknown option -bogus"},
-      {{"a.dat", "b.dat"}, "one file at most"},
-      {{"a.dat", "--", "b.dat"}, "one file at most"},
+      {{"-bogus"}, "неизвестный ключ -bogus"},
+      {{"a.dat", "b.dat"}, "можно указать не больше одного файла"},
+      {{"a.dat", "--", "b.dat"}, "можно указать не больше одного файла"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -187,8 +187,9 @@ TEST_F(StartUpTest, BadCommandLineShowsTheUsageOnStandardErrorAndOpensNoWindow) 
     EXPECT_FALSE(outcome.loopRan);
     EXPECT_EQ(Application->MainForm(), nullptr);
     EXPECT_TRUE(outcome.out.empty());
-    EXPECT_EQ(outcome.err.rfind(std::string("personnel: ") + c.problem + "\nUsage: personnel", 0),
-              0u)
+    EXPECT_EQ(
+        outcome.err.rfind(std::string("personnel: ") + c.problem + "\nИспользование: personnel", 0),
+        0u)
         << outcome.err;
   }
 }
@@ -239,7 +240,7 @@ ProgramRun RunProgram(const TempFolder& folder, const std::string& arguments) {
 TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
   TempFolder folder;
   const std::string usage = RunProgram(folder, "--help").out;
-  ASSERT_EQ(usage.rfind("Usage: personnel [QT-OPTION]... [--] [FILE]\n", 0), 0u) << usage;
+  ASSERT_EQ(usage.rfind("Использование: personnel [КЛЮЧ-QT]... [--] [ФАЙЛ]\n", 0), 0u) << usage;
   struct Case {
     const char* arguments;
     int status;
@@ -252,10 +253,10 @@ TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
       // Answered before the windowing system would read its own options.
       {"-platform xcb --version", 0, "personnel " PERSONNEL_VERSION "\n", ""},
       {"staff.dat --help", 0, usage, ""},
-      {"--bogus", 2, "", "personnel: unknown option --bogus\n" + usage},
-      {"--version=1", 2, "", "personnel: unknown option --version=1\n" + usage},
+      {"--bogus", 2, "", "personnel: неизвестный ключ --bogus\n" + usage},
+      {"--version=1", 2, "", "personnel: неизвестный ключ --version=1\n" + usage},
       // Qt takes -platform and its value and starts without a display; what is left is ours.
-      {"-platform offscreen -bogus", 2, "", "personnel: unknown option -bogus\n" + usage},
+      {"-platform offscreen -bogus", 2, "", "personnel: неизвестный ключ -bogus\n" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
