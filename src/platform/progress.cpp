@@ -17,10 +17,13 @@ std::uint64_t stride = 1;
 Clock::time_point lastPoll;
 Clock::time_point lastUpdate;
 
+// The first report of a stage reaches the sink at once: the work between stages (such as
+// placing sorted records) has kept the sink waiting already.
 void RestartStride() {
   stride = 1;
   progress_detail::callsUntilPoll = 1;
-  lastPoll = lastUpdate = Clock::now();
+  lastPoll = Clock::now();
+  lastUpdate = lastPoll - kUpdateInterval;
 }
 
 }  // namespace
