@@ -1,5 +1,6 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <QObject>
@@ -54,4 +55,22 @@ class EventGapMeter {
   std::chrono::steady_clock::duration longestWall_{};
   double lastCpu_ = 0;
   double longestCpu_ = 0;
+};
+
+// The longest gaps over all iterations of a benchmark, reported as its counters
+// `longest_gap_ms` and `longest_gap_cpu_ms`.
+class LongestGaps {
+ public:
+  void Take(EventGapMeter& meter) {
+    wallMs_ = std::max(wallMs_, meter.LongestMs());
+    cpuMs_ = std::max(cpuMs_, meter.LongestCpuMs());
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["longest_gap_ms"] = wallMs_;
+    state.counters["longest_gap_cpu_ms"] = cpuMs_;
+  }
+
+ private:
+  double wallMs_ = 0;
+  double cpuMs_ = 0;
 };

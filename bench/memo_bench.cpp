@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -107,6 +106,16 @@ void TimeFillingEmptyMemo(benchmark::State& state, MemoWindow& window, Fill fill
   }
 }
 
+// On the wall clock, as the user waits, and long enough to average out fresh memory pages.
+void ListingTimings(benchmark::internal::Benchmark* entry) {
+  entry->Unit(benchmark::kMillisecond)->MinTime(kMinSeconds)->UseRealTime();
+}
+
+// A listing of a hundred thousand lines and one of a million.
+void BothListings(benchmark::internal::Benchmark* entry) {
+  ListingTimings(entry->Arg(kSmallListing)->Arg(kLargeListing));
+}
+
 void CountLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -122,12 +131,7 @@ void BM_MemoAddThenFlush(benchmark::State& state) {
   if (window.Memo()->Lines->Count() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
-BENCHMARK(BM_MemoAddThenFlush)
-    ->Arg(kSmallListing)
-    ->Arg(kLargeListing)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(kMinSeconds)
-    ->UseRealTime();
+BENCHMARK(BM_MemoAddThenFlush)->Apply(BothListings);
 
 // What a command listing a file costs the user: the lines added by a handler, drawn in slices
 // that report progress, with the window's events handled and the progress window shown between
@@ -136,8 +140,7 @@ BENCHMARK(BM_MemoAddThenFlush)
 void BM_MemoListingInACommand(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
-  double longestGapMs = 0;
-  double longestGapCpuMs = 0;
+  LongestGaps longest;
   std::optional<EventGapMeter> meter;
   TimeFillingEmptyMemo(state, window, [&] {
     meter.reset();
@@ -146,20 +149,13 @@ void BM_MemoListingInACommand(benchmark::State& state) {
       // Only the drawing is of interest here; adding the lines handles no events.
       meter.emplace();
     });
-    longestGapMs = std::max(longestGapMs, meter->LongestMs());
-    longestGapCpuMs = std::max(longestGapCpuMs, meter->LongestCpuMs());
+    longest.Take(*meter);
   });
-  state.counters["longest_gap_ms"] = longestGapMs;
-  state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
+  longest.Report(state);
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
-BENCHMARK(BM_MemoListingInACommand)
-    ->Arg(kSmallListing)
-    ->Arg(kLargeListing)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(kMinSeconds)
-    ->UseRealTime();
+BENCHMARK(BM_MemoListingInACommand)->Apply(BothListings);
 
 // The floor: the same text, already in Unicode, set at once (what one bulk load costs).
 void BM_SetPlainTextBaseline(benchmark::State& state) {
@@ -169,12 +165,7 @@ void BM_SetPlainTextBaseline(benchmark::State& state) {
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
-BENCHMARK(BM_SetPlainTextBaseline)
-    ->Arg(kSmallListing)
-    ->Arg(kLargeListing)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(kMinSeconds)
-    ->UseRealTime();
+BENCHMARK(BM_SetPlainTextBaseline)->Apply(BothListings);
 
 // The naive way: one append per line, each laid out and scrolled to on its own.
 void BM_AppendPlainTextPerLine(benchmark::State& state) {
@@ -189,10 +180,6 @@ void BM_AppendPlainTextPerLine(benchmark::State& state) {
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
-BENCHMARK(BM_AppendPlainTextPerLine)
-    ->Arg(kSmallListing)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(kMinSeconds)
-    ->UseRealTime();
+BENCHMARK(BM_AppendPlainTextPerLine)->Arg(kSmallListing)->Apply(ListingTimings);
 
 }  // namespace

@@ -73,20 +73,22 @@ class LargeFileWindow {
     Application->DestroyForms();
   }
 
+  // Empties the listing, outside the timing, for the next timed click.
+  static void EmptyListing(benchmark::State& state) {
+    state.PauseTiming();
+    RunHandler([] { Form1->Button3Click(); });
+    state.ResumeTiming();
+  }
+
   void Click(void (TForm1::*handler)(), benchmark::State& state) {
-    double longestGapMs = 0;
-    double longestGapCpuMs = 0;
+    LongestGaps longest;
     for (auto _ : state) {
-      state.PauseTiming();
-      RunHandler([] { Form1->Button3Click(); });
-      state.ResumeTiming();
+      EmptyListing(state);
       EventGapMeter gaps;
       RunHandler([handler] { (Form1->*handler)(); });
-      longestGapMs = std::max(longestGapMs, gaps.LongestMs());
-      longestGapCpuMs = std::max(longestGapCpuMs, gaps.LongestCpuMs());
+      longest.Take(gaps);
     }
-    state.counters["longest_gap_ms"] = longestGapMs;
-    state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
+    longest.Report(state);
     lines_ = Form1->Memo1->Lines->Count();
     if (!message_.empty()) state.SkipWithError(("the window said: " + message_).c_str());
   }
@@ -167,12 +169,9 @@ BENCHMARK(BM_LinearSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 void BM_OpenCancelled(benchmark::State& state) {
   LargeFileWindow window;
   double longestCancelMs = 0;
-  double longestGapMs = 0;
-  double longestGapCpuMs = 0;
+  LongestGaps longest;
   for (auto _ : state) {
-    state.PauseTiming();
-    RunHandler([] { Form1->Button3Click(); });
-    state.ResumeTiming();
+    LargeFileWindow::EmptyListing(state);
     std::optional<Clock::time_point> shown;
     std::optional<Clock::time_point> cancelled;
     QObject guard;
@@ -189,8 +188,7 @@ void BM_OpenCancelled(benchmark::State& state) {
     EventGapMeter gaps;
     RunHandler([] { Form1->Button5Click(); });
     const Clock::time_point ready = Clock::now();
-    longestGapMs = std::max(longestGapMs, gaps.LongestMs());
-    longestGapCpuMs = std::max(longestGapCpuMs, gaps.LongestCpuMs());
+    longest.Take(gaps);
     if (!cancelled) {
       state.SkipWithError("the command ended before it could be cancelled");
       break;
@@ -199,8 +197,7 @@ void BM_OpenCancelled(benchmark::State& state) {
         longestCancelMs, std::chrono::duration<double, std::milli>(ready - *cancelled).count());
   }
   state.counters["cancel_to_ready_ms"] = longestCancelMs;
-  state.counters["longest_gap_ms"] = longestGapMs;
-  state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
+  longest.Report(state);
   if (Form1->Memo1->Lines->Count() != 0) state.SkipWithError("the cancelled listing stayed");
 }
 BENCHMARK(BM_OpenCancelled)

@@ -21,6 +21,7 @@
 
 #include "platform/exception.h"
 #include "platform/progress.h"
+#include "support/fake_progress.h"
 #include "support/fault_injection.h"
 #include "support/file_size_limit.h"
 #include "support/records.h"
@@ -258,46 +259,26 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
   SetAvailableMemorySource({});
 }
 
-// Tells the test what the reader reported; can stop the reading as a user's cancel would.
-class RecordingSink : public ProgressSink {
- public:
-  explicit RecordingSink(bool cancel) : cancel_(cancel) {}
-  void Begin(const AnsiString& what, std::uint64_t total) override {
-    stages.emplace_back(what, total);
-    // The first report after the stage begins reaches the sink only once some time has passed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  void Update(std::uint64_t done) override {
-    updates.push_back(done);
-    if (cancel_) throw EAbort();
-  }
-
-  std::vector<std::pair<AnsiString, std::uint64_t>> stages;
-  std::vector<std::uint64_t> updates;
-
- private:
-  bool cancel_;
-};
-
 TEST_F(DataFileTest, ReadingReportsRecordsReadAndStopsWhenCancelled) {
   const std::vector<EmployeeRecord> records = RandomRecords(2000);
   const std::string fileName = FileWith(FileImage(records) + "torn");
   {
-    RecordingSink sink(false);
+    RecordingSink sink;
     ProgressScope scope(sink);
     EXPECT_EQ(LoadAllRecords(fileName).size(), records.size());
-    ASSERT_EQ(sink.stages.size(), 1u);
-    EXPECT_EQ(sink.stages[0].first, Ansi("Чтение файла данных"));
-    EXPECT_EQ(sink.stages[0].second, records.size());
-    ASSERT_FALSE(sink.updates.empty());
-    EXPECT_TRUE(std::is_sorted(sink.updates.begin(), sink.updates.end()));
-    EXPECT_LE(sink.updates.back(), records.size());
+    ASSERT_EQ(sink.Stages().size(), 1u);
+    const RecordingSink::Stage& stage = sink.Stages().front();
+    EXPECT_EQ(stage.what, Ansi("Чтение файла данных"));
+    EXPECT_EQ(stage.total, records.size());
+    ASSERT_FALSE(stage.done.empty());
+    EXPECT_TRUE(std::is_sorted(stage.done.begin(), stage.done.end()));
+    EXPECT_LE(stage.done.back(), records.size());
   }
   {
-    RecordingSink sink(true);
+    CancellingSink sink;
     ProgressScope scope(sink);
     EXPECT_THROW(LoadAllRecords(fileName), EAbort);
-    EXPECT_EQ(sink.updates.size(), 1u);
+    EXPECT_EQ(sink.reported.size(), 1u);
   }
 }
 

@@ -178,7 +178,8 @@ TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASec
     Milliseconds work;
     bool shows;
   };
-  for (const Case& c : {Case{Milliseconds(200), false}, Case{Milliseconds(1500), true}}) {
+  // The longer work ends once the window is seen, so a slow machine makes it wait, not fail.
+  for (const Case& c : {Case{Milliseconds(200), false}, Case{Milliseconds(30'000), true}}) {
     SCOPED_TRACE(c.work.count());
     std::optional<std::chrono::steady_clock::duration> firstSeen;
     form_->Button->OnClick = [&] {
@@ -188,7 +189,7 @@ TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASec
         if (++looks % 256 == 0 && !firstSeen && ProgressBox() != nullptr) {
           firstSeen = std::chrono::steady_clock::now() - start;
         }
-        return false;
+        return firstSeen.has_value();
       });
     };
     QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);

@@ -139,11 +139,7 @@ TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
     }
   }
   EXPECT_EQ(ReadBytes((existingFolder / "old.txt").string()), "old");
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
-    left.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(left, std::vector<std::string>{"отчёт"});
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"отчёт"});
 }
 
 TEST_F(MemoDrawingTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCancelled) {

@@ -71,7 +71,7 @@ TEST(PosixFileTest, OpeningTruncatesOnlyARegularFile) {
   const std::string regular = folder.WriteFile("data", "0123456789");
   PosixFile file(regular, O_WRONLY | O_CREAT | O_TRUNC, Ansi("Не удалось открыть файл"));
   EXPECT_EQ(ReadBytes(regular), "");
-  // O_NONBLOCK is cleared once the kind is known.
+  // The descriptor kept is the truncated file's.
   EXPECT_EQ(file.Size(), 0);
 }
 

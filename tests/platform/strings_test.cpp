@@ -4,38 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/posix_file.h"
 #include "platform/progress.h"
+#include "support/fake_progress.h"
+#include "support/fault_injection.h"
 #include "support/probe_form.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
 
 namespace {
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Records the order of the file layer's calls.
-class CallLog : public FileCallHook {
+class CallLog : public InstalledFileCallHook {
  public:
-  CallLog() { SetFileCallHook(this); }
-  ~CallLog() override { SetFileCallHook(nullptr); }
   std::optional<InjectedFault> Before(FileCall call) override {
     calls.push_back(call);
     return std::nullopt;
@@ -103,32 +92,14 @@ TEST_F(SaveTest, PipeOrDeviceInPlaceOfTheResultsIsRefusedAndKept) {
     }
     EXPECT_EQ(std::filesystem::status(c.target).type(), c.kind);
   }
-  EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"pipe.txt"});
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"pipe.txt"});
 }
-
-// Cancels at the second report that reaches it, once part of the text is written.
-class CancellingSink : public ProgressSink {
- public:
-  void Begin(const AnsiString& what, std::uint64_t total) override {
-    stage = what;
-    this->total = total;
-    // Reports reach a sink only every few milliseconds; after a pause the next one will.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  void Update(std::uint64_t done) override {
-    reported.push_back(done);
-    if (reported.size() == 2) throw EAbort();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  AnsiString stage;
-  std::uint64_t total = 0;
-  std::vector<std::uint64_t> reported;
-};
 
 TEST_F(SaveTest, CancelledSaveLeavesTheFormerFileAndNoTemporaryFile) {
   Fill(30000);  // about 3 MB, several chunks
   const std::string target = folder_.WriteFile("r.txt", "former");
-  CancellingSink sink;
+  // Cancels once part of the text is written.
+  CancellingSink sink(2);
   {
     ProgressScope scope(sink);
     EXPECT_THROW(list_.SaveToFile(target), EAbort);
@@ -137,7 +108,7 @@ TEST_F(SaveTest, CancelledSaveLeavesTheFormerFileAndNoTemporaryFile) {
   EXPECT_EQ(sink.total, 30000u * 101);
   EXPECT_EQ(sink.reported, (std::vector<std::uint64_t>{0, 1 << 20}));
   EXPECT_EQ(ReadBytes(target), "former");
-  EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"r.txt"});
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"r.txt"});
 
   list_.SaveToFile(target);
   EXPECT_EQ(ReadBytes(target).size(), 30000u * 101);

@@ -17,7 +17,7 @@
 #include "platform/exception.h"
 #include "platform/float_conversion.h"
 #include "platform/progress.h"
-#include "processing/fake_progress.h"
+#include "support/fake_progress.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 

@@ -18,7 +18,7 @@
 #include "data/record_line.h"
 #include "platform/exception.h"
 #include "platform/progress.h"
-#include "processing/fake_progress.h"
+#include "support/fake_progress.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 

@@ -1,11 +1,5 @@
 #include "support/fault_injection.h"
 
-FaultAtCall::FaultAtCall(long n, InjectedFault fault) : n_(n), fault_(fault) {
-  SetFileCallHook(this);
-}
-
-FaultAtCall::~FaultAtCall() { SetFileCallHook(nullptr); }
-
 std::optional<InjectedFault> FaultAtCall::Before(FileCall call) {
   const bool movesData = call == FileCall::Read || call == FileCall::Write;
   // A short transfer counts only the calls it can shorten, so that every one of them is walked.
@@ -14,13 +8,6 @@ std::optional<InjectedFault> FaultAtCall::Before(FileCall call) {
   hit_ = call;
   return fault_;
 }
-
-FailEveryCall::FailEveryCall(FileCall call, int errorNumber)
-    : call_(call), errorNumber_(errorNumber) {
-  SetFileCallHook(this);
-}
-
-FailEveryCall::~FailEveryCall() { SetFileCallHook(nullptr); }
 
 std::optional<InjectedFault> FailEveryCall::Before(FileCall call) {
   if (call != call_) return std::nullopt;

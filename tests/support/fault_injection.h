@@ -23,15 +23,20 @@ inline constexpr FaultKind kFaultKinds[] = {
     {"short transfer", {0, true}, true},
 };
 
-// Installs itself while it lives and injects `fault` into the Nth call of the file layer
-// (counting from 1), once. A short transfer applies to the Nth read or write, since no other
-// call moves data.
-class FaultAtCall : public FileCallHook {
+// A hook that is the file layer's hook exactly while it lives.
+class InstalledFileCallHook : public FileCallHook {
  public:
-  FaultAtCall(long n, InjectedFault fault);
-  ~FaultAtCall() override;
-  FaultAtCall(const FaultAtCall&) = delete;
-  FaultAtCall& operator=(const FaultAtCall&) = delete;
+  InstalledFileCallHook() { SetFileCallHook(this); }
+  ~InstalledFileCallHook() override { SetFileCallHook(nullptr); }
+  InstalledFileCallHook(const InstalledFileCallHook&) = delete;
+  InstalledFileCallHook& operator=(const InstalledFileCallHook&) = delete;
+};
+
+// Injects `fault` into the Nth call of the file layer (counting from 1), once. A short transfer
+// applies to the Nth read or write, since no other call moves data.
+class FaultAtCall : public InstalledFileCallHook {
+ public:
+  FaultAtCall(long n, InjectedFault fault) : n_(n), fault_(fault) {}
 
   std::optional<InjectedFault> Before(FileCall call) override;
 
@@ -47,12 +52,9 @@ class FaultAtCall : public FileCallHook {
 };
 
 // Makes every call of one kind fail with `errorNumber` while it lives.
-class FailEveryCall : public FileCallHook {
+class FailEveryCall : public InstalledFileCallHook {
  public:
-  FailEveryCall(FileCall call, int errorNumber);
-  ~FailEveryCall() override;
-  FailEveryCall(const FailEveryCall&) = delete;
-  FailEveryCall& operator=(const FailEveryCall&) = delete;
+  FailEveryCall(FileCall call, int errorNumber) : call_(call), errorNumber_(errorNumber) {}
 
   std::optional<InjectedFault> Before(FileCall call) override;
 

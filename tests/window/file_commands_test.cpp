@@ -6,12 +6,9 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,8 +21,10 @@
 #include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
+#include "support/dialog_answers.h"
 #include "support/fault_injection.h"
 #include "support/main_window.h"
+#include "support/modal_answer.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
@@ -34,11 +33,6 @@
 namespace {
 
 using MessageKind = DialogSeam::MessageKind;
-
-struct ShownMessage {
-  MessageKind kind;
-  std::string text;  // UTF-8
-};
 
 const char* const kCreateFailed = "Ошибка создания ФАЙЛА!";
 const char* const kOpenFailed = "Ошибка открытия ФАЙЛА!";
@@ -50,23 +44,12 @@ class FileCommandsTest : public ::testing::Test {
     savedSeparator_ = DecimalSeparator();
     SetDecimalSeparator('.');
     DataFileName.clear();
-    SetDialogSeam({.OnMessage =
-                       [this](MessageKind kind, const AnsiString& text) {
-                         messages_.push_back({kind, Cp1251ToUtf8(text)});
-                       },
-                   .OnFileDialog = [this](const AnsiString&) -> std::optional<FilePath> {
-                     if (answers_.empty()) return std::nullopt;
-                     const FilePath answer = answers_.front();
-                     answers_.pop_front();
-                     return answer;
-                   }});
     window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);
   }
 
   void TearDown() override {
     SetAvailableMemorySource({});
-    SetDialogSeam({});
     Application->DestroyForms();
     SetDecimalSeparator(savedSeparator_);
   }
@@ -79,16 +62,8 @@ class FileCommandsTest : public ::testing::Test {
 
   // Runs a command whose file dialog is answered with `fileName`.
   void ClickChoosing(const char* button, const FilePath& fileName) {
-    answers_.push_back(fileName);
+    dialogs_.fileAnswers.push_back(fileName);
     Click(button);
-  }
-
-  std::vector<std::string> Listing() const {
-    const QString text = window_->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-    std::vector<std::string> lines;
-    if (text.isEmpty()) return lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
-    return lines;
   }
 
   void SetRecordBoxes(const char* name, const char* department, const char* day, const char* month,
@@ -107,28 +82,13 @@ class FileCommandsTest : public ::testing::Test {
     Form1->Edit9->SetText(year);
   }
 
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   QWidget* window_ = nullptr;
   TempFolder folder_;
-  std::vector<ShownMessage> messages_;
-  std::deque<FilePath> answers_;
+  DialogAnswers dialogs_;
   char savedSeparator_ = '.';
 };
 
 const std::string kHeading = "--------- Все сведения ---------";
-
-std::string Line(const char* name, const char* department, const char* date, const char* position) {
-  return std::string(name) + "  № отдела:" + department + "  Дата начала работы " + date +
-         " Должность " + position;
-}
 
 // --- names of any characters ---
 
@@ -155,7 +115,7 @@ TEST_F(FileCommandsTest, AnyFolderAndFileNameWorksAndIsShownWithQuestionMarksFor
     const std::string resultsFile = (folder / c.results).string();
     const std::string shown = folder_.Path().string() + "/" + c.shownFolderAndFile;
     Click("Button3");
-    messages_.clear();
+    dialogs_.messages.clear();
 
     ClickChoosing("Button2", dataFile);
     EXPECT_EQ(DataFileName, dataFile);
@@ -166,12 +126,12 @@ TEST_F(FileCommandsTest, AnyFolderAndFileNameWorksAndIsShownWithQuestionMarksFor
     ClickChoosing("Button5", dataFile);
     ClickChoosing("Button4", resultsFile);
 
-    const std::string first = Line("Ёжиков Щ.", "3", "1.2.2003", "техник");
-    const std::string second = Line("Мюллер Й.", "4.5", "6.7.2008", "инженер");
+    const std::string first = ListedLine("Ёжиков Щ.", "3", "1.2.2003", "техник");
+    const std::string second = ListedLine("Мюллер Й.", "4.5", "6.7.2008", "инженер");
     const std::vector<std::string> expected = {
         "Создали новый файл: " + shown, first, second, kHeading, first, second};
-    EXPECT_EQ(Listing(), expected);
-    EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    EXPECT_EQ(MainWindowListing(), expected);
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front().text;
     EXPECT_TRUE(std::filesystem::is_regular_file(dataFile));
     EXPECT_EQ(ReadBytes(dataFile),
               FileImage({MakeRecord("Ёжиков Щ.", 3, 1, 2, 2003, "техник"),
@@ -229,65 +189,56 @@ TEST_F(FileCommandsTest, PipeOrDeviceIsRefusedByEveryCommandWithoutWaiting) {
     for (const Command& command : commands) {
       SCOPED_TRACE(target.fileName + ": " + command.what);
       Form1->Memo1->Lines->Add("earlier");
-      messages_.clear();
+      dialogs_.messages.clear();
       // As if the file had been put in the data file's place since the last command.
       DataFileName = target.fileName;
       {
         Watchdog limit(10);
         command.run(target.fileName);
       }
-      ASSERT_EQ(messages_.size(), 1u);
+      ASSERT_EQ(dialogs_.messages.size(), 1u);
       if (command.fixedMessage != nullptr) {
-        EXPECT_EQ(messages_[0].kind, MessageKind::Message);
-        EXPECT_EQ(messages_[0].text, command.fixedMessage);
+        EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Message);
+        EXPECT_EQ(dialogs_.messages[0].text, command.fixedMessage);
       } else {
-        EXPECT_EQ(messages_[0].kind, MessageKind::Error);
-        EXPECT_NE(messages_[0].text.find("«" + target.fileName + "»"), std::string::npos)
-            << messages_[0].text;
+        EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+        EXPECT_NE(dialogs_.messages[0].text.find("«" + target.fileName + "»"), std::string::npos)
+            << dialogs_.messages[0].text;
       }
-      EXPECT_EQ(Listing(), std::vector<std::string>{"earlier"});
+      EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"earlier"});
       EXPECT_EQ(std::filesystem::status(target.fileName).type(), target.kind);
       Click("Button3");
     }
   }
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"канал.dat"});
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"канал.dat"});
 }
 
 TEST_F(FileCommandsTest, PipeChosenInTheRealOpenDialogIsRefusedWithoutWaiting) {
   const std::string fifo = folder_.File("pipe.dat");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  SetDialogSeam({.OnMessage =
-                     [this](MessageKind kind, const AnsiString& text) {
-                       messages_.push_back({kind, Cp1251ToUtf8(text)});
-                     },
-                 .OnFileDialog = nullptr});
+  dialogs_.UseRealFileDialogs();
   Form1->OpenDialog1->FileName = folder_.File("placeholder.dat");
 
-  int tries = 0;
-  bool typed = false;
-  std::function<void()> answer = [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    auto* name = dialog != nullptr ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-    if (name == nullptr) {
-      // The dialog may take a few turns of the event loop to come up; after that, give up and
-      // let the watchdog end the test rather than wait for ever.
-      if (++tries < 200) QTimer::singleShot(10, answer);
-      return;
-    }
-    name->setText(QString::fromStdString(fifo));
-    typed = true;
-    QTest::keyClick(name, Qt::Key_Return);
-  };
   {
-    Watchdog limit(30);
-    QTimer::singleShot(0, answer);
+    // Should the dialog never come up, the watchdog ends the test rather than wait for ever.
+    Watchdog limit(60);
+    const ModalAnswer answer(
+        [&](QWidget* nameBox) {
+          auto* name = static_cast<QLineEdit*>(nameBox);
+          name->setText(QString::fromStdString(fifo));
+          QTest::keyClick(name, Qt::Key_Return);
+        },
+        [] {
+          auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          return dialog != nullptr ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        });
     Click("Button5");
+    ASSERT_TRUE(answer.Answered());
   }
-  ASSERT_TRUE(typed);
   EXPECT_EQ(DataFileName, fifo);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, kOpenFailed);
-  EXPECT_TRUE(Listing().empty());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0].text, kOpenFailed);
+  EXPECT_TRUE(MainWindowListing().empty());
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
@@ -322,24 +273,25 @@ TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvai
   };
   for (const Command& command : commands) {
     SCOPED_TRACE(command.what);
-    messages_.clear();
+    dialogs_.messages.clear();
     command.run();
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].kind, MessageKind::Error);
-    EXPECT_NE(messages_[0].text.find("«" + dataFile + "» слишком велик"), std::string::npos)
-        << messages_[0].text;
-    EXPECT_TRUE(Listing().empty());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(dialogs_.messages[0].text.find("«" + dataFile + "» слишком велик"), std::string::npos)
+        << dialogs_.messages[0].text;
+    EXPECT_TRUE(MainWindowListing().empty());
   }
 
-  messages_.clear();
+  dialogs_.messages.clear();
   SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");
   Click("Button1");
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_EQ(ReadBytes(dataFile).size(), 101 * RecordSize);
 
   SetAvailableMemorySource({});
   ClickChoosing("Button5", dataFile);
-  EXPECT_EQ(Listing().size(), 1u + 1u + 101u);  // the add's line, the heading, every record
+  EXPECT_EQ(MainWindowListing().size(),
+            1u + 1u + 101u);  // the add's line, the heading, every record
 }
 
 // --- a fault at every I/O call of every command ---
@@ -418,7 +370,7 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
     Click("Button3");
     Form1->Memo1->Lines->Add("earlier");
     DataFileName = dataFile;
-    messages_.clear();
+    dialogs_.messages.clear();
   };
 
   std::map<std::string, WalkFigures> figures;
@@ -426,8 +378,8 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
     SCOPED_TRACE(command.what);
     reset();
     command.run();
-    ASSERT_TRUE(messages_.empty()) << messages_.front().text;
-    const std::vector<std::string> untouched = Listing();
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front().text;
+    const std::vector<std::string> untouched = MainWindowListing();
     const std::string untouchedData = ReadBytes(dataFile);
     const std::string untouchedResults = ReadBytes(resultsFile);
     const std::vector<std::string> before = {"earlier"};
@@ -444,21 +396,21 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
         }
         if (!hit) {
           // The walk is past the command's last call: this run met no fault at all.
-          EXPECT_TRUE(messages_.empty());
-          EXPECT_EQ(Listing(), untouched);
+          EXPECT_TRUE(dialogs_.messages.empty());
+          EXPECT_EQ(MainWindowListing(), untouched);
           break;
         }
         SCOPED_TRACE("at " + FileCallName(*hit));
         WalkFigures& counted = figures[command.what];
         ++counted.points;
         counted.calls.insert(FileCallName(*hit));
-        const bool succeeded = messages_.empty();
+        const bool succeeded = dialogs_.messages.empty();
         ++(succeeded ? counted.succeeded : counted.failed);
         if (kind.absorbed) {
-          EXPECT_TRUE(succeeded) << messages_.front().text;
+          EXPECT_TRUE(succeeded) << dialogs_.messages.front().text;
         }
 
-        const std::vector<std::string> listing = Listing();
+        const std::vector<std::string> listing = MainWindowListing();
         const std::string data = ReadBytes(dataFile);
         const std::string results = ReadBytes(resultsFile);
         if (succeeded) {
@@ -466,7 +418,7 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
           EXPECT_EQ(data, untouchedData);
           EXPECT_EQ(results, untouchedResults);
         } else {
-          ASSERT_EQ(messages_.size(), 1u);
+          ASSERT_EQ(dialogs_.messages.size(), 1u);
           if (command.mayListPart) {
             ASSERT_LE(listing.size(), untouched.size());
             EXPECT_TRUE(std::equal(listing.begin(), listing.end(), untouched.begin()));
@@ -477,14 +429,14 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
           EXPECT_TRUE(asAllowed) << "data file of " << data.size() << " bytes";
           EXPECT_EQ(results, formerResults);
         }
-        EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"results.txt", "staff.dat"}));
+        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"results.txt", "staff.dat"}));
 
         // The program takes the next command.
-        messages_.clear();
+        dialogs_.messages.clear();
         Click("Button3");
         ClickChoosing("Button5", dataFile);
-        EXPECT_TRUE(messages_.empty()) << messages_.front().text;
-        EXPECT_EQ(Listing().size(), 1 + data.size() / RecordSize);
+        EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front().text;
+        EXPECT_EQ(MainWindowListing().size(), 1 + data.size() / RecordSize);
       }
     }
   }

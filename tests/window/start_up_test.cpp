@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QApplication>
-#include <QPlainTextEdit>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <new>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/command_runner.h"
-#include "platform/cp1251.h"
 #include "platform/dialog_seam.h"
 #include "platform/exception.h"
+#include "support/dialog_answers.h"
+#include "support/main_window.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "window/unit1.h"
@@ -39,25 +37,15 @@ class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DataFileName.clear();
-    SetDialogSeam({.OnMessage =
-                       [this](MessageKind kind, const AnsiString& text) {
-                         messages_.push_back({kind, Cp1251ToUtf8(text)});
-                       },
-                   .OnFileDialog = [this](const AnsiString&) -> std::optional<AnsiString> {
-                     return dialogAnswer_;
-                   }});
     Application->DestroyForms();
   }
 
-  void TearDown() override {
-    SetDialogSeam({});
-    Application->DestroyForms();
-  }
+  void TearDown() override { Application->DestroyForms(); }
 
   Outcome Start(std::vector<std::string> arguments) {
     Application->DestroyForms();
     DataFileName.clear();
-    messages_.clear();
+    dialogs_.messages.clear();
     arguments.insert(arguments.begin(), "personnel");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -76,26 +64,8 @@ class StartUpTest : public ::testing::Test {
     return outcome;
   }
 
-  // What the listing of the started window shows, line by line.
-  static std::vector<std::string> Listing() {
-    std::vector<std::string> lines;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() != "Form1") continue;
-      const QString text = widget->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-      if (text.isEmpty()) break;
-      for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
-    }
-    return lines;
-  }
-
-  struct ShownMessage {
-    MessageKind kind;
-    std::string text;
-  };
-
   TempFolder folder_;
-  std::vector<ShownMessage> messages_;
-  std::optional<AnsiString> dialogAnswer_;
+  DialogAnswers dialogs_;
 };
 
 TEST_F(StartUpTest, FileOnTheCommandLineIsListedAsOpenListsIt) {
@@ -106,9 +76,9 @@ TEST_F(StartUpTest, FileOnTheCommandLineIsListedAsOpenListsIt) {
                  MakeRecord("Петрова", 12.5, 10, 11, 1999, "бухгалтер"), DatedRecord(5, 6, 2007)}) +
           std::string(50, 'x'));
   Start({});
-  dialogAnswer_ = Utf8ToCp1251(fileName);
+  dialogs_.fileAnswers.push_back(fileName);
   RunHandler([] { Form1->Button5Click(); });
-  const std::vector<std::string> opened = Listing();
+  const std::vector<std::string> opened = MainWindowListing();
   ASSERT_EQ(opened.size(), 4u);
   EXPECT_EQ(opened.front(), "--------- Все сведения ---------");
 
@@ -118,9 +88,9 @@ TEST_F(StartUpTest, FileOnTheCommandLineIsListedAsOpenListsIt) {
     const Outcome outcome = Start(arguments);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.loopRan);
-    EXPECT_EQ(Listing(), opened);
+    EXPECT_EQ(MainWindowListing(), opened);
     EXPECT_EQ(DataFileName, fileName);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
   }
 }
 
@@ -141,11 +111,11 @@ TEST_F(StartUpTest, FileThatCannotBeOpenedShowsTheOpenErrorAndIsNotCreated) {
     const Outcome outcome = Start(c.arguments);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.empty());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].kind, MessageKind::Message);
-    EXPECT_EQ(messages_[0].text, "Ошибка открытия ФАЙЛА!");
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Message);
+    EXPECT_EQ(dialogs_.messages[0].text, "Ошибка открытия ФАЙЛА!");
     EXPECT_EQ(DataFileName, c.fileName);
-    EXPECT_TRUE(Listing().empty());
+    EXPECT_TRUE(MainWindowListing().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
   EXPECT_FALSE(std::filesystem::exists("--help"));
@@ -207,16 +177,16 @@ TEST_F(StartUpTest, FailedStartShowsWhatWentWrongAndEndsWithStatusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    messages_.clear();
+    dialogs_.messages.clear();
     std::vector<char*> argv = {const_cast<char*>("personnel"), nullptr};
     std::ostringstream out;
     std::ostringstream err;
     const int status =
         RunPersonnel(1, argv.data(), out, err, [&c](const std::function<void()>&) { c.fail(); });
     EXPECT_EQ(status, 1);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].kind, MessageKind::Error);
-    EXPECT_EQ(messages_[0].text, c.message);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs_.messages[0].text, c.message);
   }
 }
 

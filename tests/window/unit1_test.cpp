@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -32,6 +31,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/float_conversion.h"
 #include "platform/progress_window.h"
+#include "support/dialog_answers.h"
 #include "support/file_size_limit.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
@@ -43,11 +43,6 @@ namespace {
 
 using MessageKind = DialogSeam::MessageKind;
 
-struct ShownMessage {
-  MessageKind kind;
-  std::string text;  // UTF-8
-};
-
 // The real window, offscreen, with its message boxes and file dialogs answered by the test.
 class Form1Test : public ::testing::Test {
  protected:
@@ -56,23 +51,11 @@ class Form1Test : public ::testing::Test {
     SetDecimalSeparator('.');
     DataFileName.clear();
     CurrentRecord = {};
-    SetDialogSeam({.OnMessage =
-                       [this](MessageKind kind, const AnsiString& text) {
-                         messages_.push_back({kind, Cp1251ToUtf8(text)});
-                       },
-                   .OnFileDialog = [this](const AnsiString& title) -> std::optional<AnsiString> {
-                     dialog_titles_.push_back(Cp1251ToUtf8(title));
-                     if (file_answers_.empty()) return std::nullopt;
-                     std::optional<AnsiString> answer = file_answers_.front();
-                     file_answers_.pop_front();
-                     return answer;
-                   }});
     window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);
   }
 
   void TearDown() override {
-    SetDialogSeam({});
     Application->DestroyForms();
     SetDecimalSeparator(saved_separator_);
   }
@@ -90,16 +73,9 @@ class Form1Test : public ::testing::Test {
 
   void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
 
-  // What the listing shows, line by line.
-  std::vector<std::string> Listing() const {
-    const QString text = Find<QPlainTextEdit>("Memo1")->toPlainText();
-    std::vector<std::string> lines;
-    if (text.isEmpty()) return lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
-    return lines;
+  void AnswerFileDialog(std::optional<std::string> fileName) {
+    dialogs_.fileAnswers.push_back(fileName);
   }
-
-  void AnswerFileDialog(std::optional<std::string> fileName) { file_answers_.push_back(fileName); }
 
   void CreateDataFile(const std::string& fileName) {
     AnswerFileDialog(fileName);
@@ -148,25 +124,11 @@ class Form1Test : public ::testing::Test {
     Box("Edit9")->setText(QString::fromUtf8(year));
   }
 
-  std::string LastError() const {
-    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
-      if (it->kind == MessageKind::Error) return it->text;
-    }
-    return {};
-  }
-
   QWidget* window_ = nullptr;
   TempFolder folder_;
-  std::vector<ShownMessage> messages_;
-  std::vector<std::string> dialog_titles_;
-  std::deque<std::optional<AnsiString>> file_answers_;
+  DialogAnswers dialogs_;
   char saved_separator_ = '.';
 };
-
-std::string Line(const char* name, const char* department, const char* date, const char* position) {
-  return std::string(name) + "  № отдела:" + department + "  Дата начала работы " + date +
-         " Должность " + position;
-}
 
 // --- the window and its start-up ---
 
@@ -240,7 +202,7 @@ TEST_F(Form1Test, StartsWithEmptyBoxesAndListingAndNothingChosen) {
   }
   EXPECT_EQ(BoxText("Edit8"), "Edit8");
   EXPECT_EQ(BoxText("Edit9"), "Edit9");
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(MainWindowListing().empty());
   EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), -1);
   EXPECT_FALSE(Find<QCheckBox>("CheckBox1")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
@@ -268,16 +230,17 @@ TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
   OpenDataFile(fileName);
 
   const std::string records[] = {
-      Line("Иванов", "1", "2.3.2004", "инженер"),
-      Line("Петрова", "12.5", "10.11.1999", "бухгалтер"),
-      Line("", "-4", "0.1.-5", ""),
+      ListedLine("Иванов", "1", "2.3.2004", "инженер"),
+      ListedLine("Петрова", "12.5", "10.11.1999", "бухгалтер"),
+      ListedLine("", "-4", "0.1.-5", ""),
   };
   const std::vector<std::string> expected = {
       "Создали новый файл: " + fileName,  records[0], records[1], records[2],
       "--------- Все сведения ---------", records[0], records[1], records[2]};
-  EXPECT_EQ(Listing(), expected);
-  EXPECT_EQ(dialog_titles_, (std::vector<std::string>{"Создать новый файл", "Открыть файл"}));
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(MainWindowListing(), expected);
+  EXPECT_EQ(dialogs_.fileDialogTitles,
+            (std::vector<std::string>{"Создать новый файл", "Открыть файл"}));
+  EXPECT_TRUE(dialogs_.messages.empty());
 
   // Byte for byte but for what lies behind each text's terminator: the record buffer is reused.
   const std::vector<EmployeeRecord> expectedRecords = {
@@ -307,7 +270,7 @@ TEST_F(Form1Test, CreateOnExistingFileEmptiesIt) {
   WriteBytes(fileName, FileImage({DatedRecord(1, 1, 2000)}));
   CreateDataFile(fileName);
   EXPECT_EQ(ReadBytes(fileName), "");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"Создали новый файл: " + fileName});
+  EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + fileName});
 }
 
 TEST_F(Form1Test, OpenListsOnlyWholeRecordsBelowWhatIsThere) {
@@ -315,24 +278,25 @@ TEST_F(Form1Test, OpenListsOnlyWholeRecordsBelowWhatIsThere) {
   WriteBytes(fileName, FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}) + "12345678");
   Form1->Memo1->Lines->Add("earlier");
   OpenDataFile(fileName);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"earlier", "--------- Все сведения ---------",
-                                                 Line("Сидоров", "7", "1.2.2003", "техник")}));
+  EXPECT_EQ(MainWindowListing(),
+            (std::vector<std::string>{"earlier", "--------- Все сведения ---------",
+                                      ListedLine("Сидоров", "7", "1.2.2003", "техник")}));
   EXPECT_EQ(DataFileName, fileName);
 }
 
 TEST_F(Form1Test, CancelledDialogsChangeNothing) {
   const std::string fileName = folder_.File("staff.dat");
   CreateDataFile(fileName);
-  const std::vector<std::string> before = Listing();
+  const std::vector<std::string> before = MainWindowListing();
   for (const char* button : {"Button2", "Button5", "Button4"}) {
     SCOPED_TRACE(button);
     AnswerFileDialog(std::nullopt);
     Click(button);
     EXPECT_EQ(DataFileName, fileName);
-    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(MainWindowListing(), before);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Form1Test, ClearEmptiesTheListingOnly) {
@@ -340,7 +304,7 @@ TEST_F(Form1Test, ClearEmptiesTheListingOnly) {
   CreateDataFile(fileName);
   AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
   Click("Button3");
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(MainWindowListing().empty());
   EXPECT_EQ(ReadBytes(fileName).size(), 112u);
 }
 
@@ -357,10 +321,10 @@ TEST_F(Form1Test, SaveResultsWritesTheListingAsWindows1251WithCrLf) {
   WriteBytes(results, "old contents that must go");
   AnswerFileDialog(results);
   Click("Button4");
-  EXPECT_EQ(dialog_titles_.back(), "Сохранить файл результатов");
+  EXPECT_EQ(dialogs_.fileDialogTitles.back(), "Сохранить файл результатов");
   EXPECT_EQ(ReadBytes(results),
             Utf8ToCp1251("Создали новый файл: " + fileName + "\r\n" +
-                         Line("Иванов", "1", "2.3.2004", "инженер") + "\r\nпримечание\r\n"));
+                         ListedLine("Иванов", "1", "2.3.2004", "инженер") + "\r\nпримечание\r\n"));
 
   Click("Button3");
   AnswerFileDialog(results);
@@ -383,22 +347,23 @@ TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
-    messages_.clear();
+    dialogs_.messages.clear();
     AnswerFileDialog(c.fileName);
     Click(c.button);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].kind, MessageKind::Message);
-    EXPECT_EQ(messages_[0].text, c.message);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Message);
+    EXPECT_EQ(dialogs_.messages[0].text, c.message);
     EXPECT_EQ(DataFileName, c.fileName);
-    EXPECT_TRUE(Listing().empty());
+    EXPECT_TRUE(MainWindowListing().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
 }
 
 TEST_F(Form1Test, AddWithoutDataFileSaysSoAndKeepsTheBoxes) {
   AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
-  EXPECT_NE(LastError().find("Файл данных ещё не выбран"), std::string::npos) << LastError();
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_NE(dialogs_.LastError().find("Файл данных ещё не выбран"), std::string::npos)
+      << dialogs_.LastError();
+  EXPECT_TRUE(MainWindowListing().empty());
   EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8("Иванов"));
   EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("инженер"));
 }
@@ -420,10 +385,10 @@ TEST_F(Form1Test, AddOfARefusedRecordListsAndWritesNothing) {
   DataFileName = fileName;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errorText);
-    messages_.clear();
+    dialogs_.messages.clear();
     AddRecord(c.record);
-    EXPECT_NE(LastError().find(c.errorText), std::string::npos) << LastError();
-    EXPECT_TRUE(Listing().empty());
+    EXPECT_NE(dialogs_.LastError().find(c.errorText), std::string::npos) << dialogs_.LastError();
+    EXPECT_TRUE(MainWindowListing().empty());
     EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8(c.record.name));
     EXPECT_EQ(BoxText("Edit2"), QString::fromUtf8(c.record.department));
     EXPECT_EQ(ReadBytes(fileName), "");  // created by the add, and left empty
@@ -434,15 +399,16 @@ TEST_F(Form1Test, AddWhoseWriteFailsReportsItAndLeavesFileAndListingAsBefore) {
   const std::string fileName = folder_.File("staff.dat");
   CreateDataFile(fileName);
   AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
-  const std::vector<std::string> before = Listing();
+  const std::vector<std::string> before = MainWindowListing();
 
   {
     FileSizeLimit limit(112 + 60);
     AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
   }
 
-  EXPECT_NE(LastError().find("Ошибка записи в файл"), std::string::npos) << LastError();
-  EXPECT_EQ(Listing(), before);
+  EXPECT_NE(dialogs_.LastError().find("Ошибка записи в файл"), std::string::npos)
+      << dialogs_.LastError();
+  EXPECT_EQ(MainWindowListing(), before);
   EXPECT_EQ(ReadBytes(fileName), FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер")}));
   EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8("Петрова"));
 }
@@ -453,8 +419,9 @@ TEST_F(Form1Test, SaveResultsThatCannotWriteShowsAnErrorAndKeepsTheListing) {
     SCOPED_TRACE(target);
     AnswerFileDialog(target);
     Click("Button4");
-    EXPECT_NE(LastError().find("Не удалось сохранить файл"), std::string::npos) << LastError();
-    EXPECT_EQ(Listing(), std::vector<std::string>{"line"});
+    EXPECT_NE(dialogs_.LastError().find("Не удалось сохранить файл"), std::string::npos)
+        << dialogs_.LastError();
+    EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"line"});
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 0);
 }
@@ -469,10 +436,10 @@ TEST_F(Form1Test, DataFileRemovedSinceItWasOpenedIsReportedByEveryReader) {
   Find<QCheckBox>("CheckBox1")->setChecked(true);
   for (const char* button : {"Button6", "Button8"}) {
     SCOPED_TRACE(button);
-    messages_.clear();
+    dialogs_.messages.clear();
     Click(button);
-    EXPECT_NE(LastError().find("не найден"), std::string::npos) << LastError();
-    EXPECT_TRUE(Listing().empty());
+    EXPECT_NE(dialogs_.LastError().find("не найден"), std::string::npos) << dialogs_.LastError();
+    EXPECT_TRUE(MainWindowListing().empty());
   }
 }
 
@@ -480,25 +447,21 @@ TEST_F(Form1Test, DataFileRemovedSinceItWasOpenedIsReportedByEveryReader) {
 
 TEST_F(Form1Test, ExitSaysGoodbyeThenClosesTheWindow) {
   Click("Button7");
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "Доброго дня!!!");
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0].text, "Доброго дня!!!");
   EXPECT_FALSE(window_->isVisible());
 }
 
 TEST_F(Form1Test, ClosingTheWindowItselfSaysNothing) {
   window_->close();
   EXPECT_FALSE(window_->isVisible());
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 // --- the real file dialog ---
 
 TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
-  SetDialogSeam({.OnMessage =
-                     [this](MessageKind kind, const AnsiString& text) {
-                       messages_.push_back({kind, Cp1251ToUtf8(text)});
-                     },
-                 .OnFileDialog = nullptr});
+  dialogs_.UseRealFileDialogs();
   Form1->OpenDialog1->FileName = folder_.File("placeholder");
   const ModalAnswer answer(
       [&](QWidget* modal) {
@@ -516,7 +479,7 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   const std::string expected = folder_.File("сотрудники.dat");
   EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
-  EXPECT_EQ(Listing(), std::vector<std::string>{"Создали новый файл: " + expected});
+  EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + expected});
 }
 
 // --- sorting and searching through the window ---
@@ -545,8 +508,8 @@ TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
 TEST_F(Form1Test, RunWithoutChosenMethodDoesNothing) {
   DataFileName = folder_.File("absent.dat");
   Click("Button6");
-  EXPECT_TRUE(Listing().empty());
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(MainWindowListing().empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Form1Test, SortsListTheChosenOrderAndLeaveTheFileUnchanged) {
@@ -568,7 +531,7 @@ TEST_F(Form1Test, SortsListTheChosenOrderAndLeaveTheFileUnchanged) {
       if (item->text() == QString::fromUtf8(c.item)) QTest::mouseClick(item, Qt::LeftButton);
     }
     Click("Button6");
-    const std::vector<std::string> listing = Listing();
+    const std::vector<std::string> listing = MainWindowListing();
     ASSERT_EQ(listing.size(), c.names.size());
     for (std::size_t i = 0; i < listing.size(); ++i) {
       EXPECT_EQ(listing[i].substr(0, 1), c.names[i]) << listing[i];
@@ -583,21 +546,22 @@ TEST_F(Form1Test, LinearSearchListsMatchesAndStopsAtABadKeyKeepingWhatItListed) 
   Click("CheckBox1");
   SetSearchKey("5", "6", "2001");
   Click("Button8");
-  EXPECT_EQ(Listing(),
-            (std::vector<std::string>{"Искомый работник:", Line("A", "1", "5.6.2001", "x"),
-                                      Line("C", "1", "5.6.2001", "x")}));
+  EXPECT_EQ(MainWindowListing(),
+            (std::vector<std::string>{"Искомый работник:", ListedLine("A", "1", "5.6.2001", "x"),
+                                      ListedLine("C", "1", "5.6.2001", "x")}));
 
   Click("Button3");
   SetSearchKey("8", "6", "2001");
   Click("Button8");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"Искомый работник:",
-                                                 "Такого человека нет в Вашей корпорации"}));
+  EXPECT_EQ(
+      MainWindowListing(),
+      (std::vector<std::string>{"Искомый работник:", "Такого человека нет в Вашей корпорации"}));
 
   Click("Button3");
   SetSearchKey("5", "Edit8", "2001");
   Click("Button8");
-  EXPECT_NE(LastError().find("\"Edit8\""), std::string::npos) << LastError();
-  EXPECT_EQ(Listing(), std::vector<std::string>{"Искомый работник:"});
+  EXPECT_NE(dialogs_.LastError().find("\"Edit8\""), std::string::npos) << dialogs_.LastError();
+  EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Искомый работник:"});
 }
 
 TEST_F(Form1Test, BinarySearchListsWhatItsPathFinds) {
@@ -606,8 +570,8 @@ TEST_F(Form1Test, BinarySearchListsWhatItsPathFinds) {
   Click("CheckBox2");
   SetSearchKey("5", "6", "2001");
   Click("Button9");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{Line("B", "1", "5.6.2001", "x"),
-                                                 Line("C", "1", "5.6.2001", "x")}));
+  EXPECT_EQ(MainWindowListing(), (std::vector<std::string>{ListedLine("B", "1", "5.6.2001", "x"),
+                                                           ListedLine("C", "1", "5.6.2001", "x")}));
 }
 
 // --- damaged and oversized files ---
@@ -625,13 +589,13 @@ TEST_F(Form1Test, FileCutToAFragmentBetweenCommandsListsNothingAndTakesTheNextAd
   Click("CheckBox1");
   SetSearchKey("2", "3", "2004");
   Click("Button8");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{
-                           "--------- Все сведения ---------",
-                           "Искомый работник:", "Такого человека нет в Вашей корпорации"}));
+  EXPECT_EQ(MainWindowListing(),
+            (std::vector<std::string>{"--------- Все сведения ---------", "Искомый работник:",
+                                      "Такого человека нет в Вашей корпорации"}));
 
   AddRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
   EXPECT_EQ(ReadBytes(fileName).size(), 112u);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Form1Test, RecordsWithoutTerminatorsOrWithOddDepartmentsAreListedAsTheyStand) {
@@ -648,12 +612,12 @@ TEST_F(Form1Test, RecordsWithoutTerminatorsOrWithOddDepartmentsAreListedAsTheySt
   Form1->RadioGroup1->SetItemIndex(0);
   Click("Button6");
   const std::string first =
-      Line(std::string(56, 'N').c_str(), "NAN", "1.2.2003", std::string(36, 'P').c_str());
-  const std::string second = Line("Бесконечный", "-INF", "4.5.2006", "x");
+      ListedLine(std::string(56, 'N'), "NAN", "1.2.2003", std::string(36, 'P'));
+  const std::string second = ListedLine("Бесконечный", "-INF", "4.5.2006", "x");
   // The later start date comes forward; no department comparison with NaN puts it back.
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"--------- Все сведения ---------", first, second,
-                                                 second, first}));
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(MainWindowListing(), (std::vector<std::string>{"--------- Все сведения ---------",
+                                                           first, second, second, first}));
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
@@ -666,12 +630,12 @@ TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
   Click("Button6");
   Click("CheckBox2");
   Click("Button9");
-  ASSERT_EQ(messages_.size(), 3u);
-  for (const ShownMessage& message : messages_) {
+  ASSERT_EQ(dialogs_.messages.size(), 3u);
+  for (const DialogAnswers::Message& message : dialogs_.messages) {
     EXPECT_EQ(message.kind, MessageKind::Error);
     EXPECT_NE(message.text.find("слишком велик"), std::string::npos) << message.text;
   }
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(MainWindowListing().empty());
 }
 
 // --- long commands ---
@@ -763,15 +727,15 @@ TEST_F(LongCommandTest, CancelledCommandLeavesTheListingAndTheFileAsTheyWere) {
         ProgressBox);
     command.start(*this, fileName);
     EXPECT_TRUE(cancel.Answered());
-    EXPECT_EQ(Listing(), std::vector<std::string>{"before"});
-    EXPECT_TRUE(messages_.empty()) << LastError();
+    EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"before"});
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(ProgressBox(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
   EXPECT_EQ(ReadBytes(fileName), ManyRecordsImage());
   // The window is ready for the next command.
   Click("Button3");
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(MainWindowListing().empty());
 }
 
 TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverything) {
@@ -785,7 +749,7 @@ TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverythin
     EXPECT_TRUE(look.Answered());
     EXPECT_EQ(ProgressBox(), nullptr);
     EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(command.lines));
-    EXPECT_TRUE(messages_.empty()) << LastError();
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
 }
@@ -801,7 +765,7 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
     SCOPED_TRACE(c.when);
     ProgressWindow::SetDelay(c.delay);
     Click("Button3");
-    dialog_titles_.clear();
+    dialogs_.fileDialogTitles.clear();
     bool interfered = false;
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
@@ -816,12 +780,12 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
     OpenDataFile(fileName);
     EXPECT_TRUE(interfered);
     EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(kManyRecords + 1));
-    EXPECT_EQ(dialog_titles_, std::vector<std::string>{"Открыть файл"});
-    EXPECT_TRUE(messages_.empty()) << LastError();
+    EXPECT_EQ(dialogs_.fileDialogTitles, std::vector<std::string>{"Открыть файл"});
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(BoxText("Edit1"), "");
     EXPECT_TRUE(window_->isVisible());
     EXPECT_FALSE(std::filesystem::exists(folder_.File("other.dat")));
-    file_answers_.clear();
+    dialogs_.fileAnswers.clear();
   }
 }
 
@@ -831,7 +795,7 @@ TEST_F(Form1Test, PastedLineBreakStaysOutOfTheNameAndAFailedAddLeavesTheListingA
   const std::string fileName = folder_.File("staff.dat");
   CreateDataFile(fileName);
   AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
-  const std::vector<std::string> before = Listing();
+  const std::vector<std::string> before = MainWindowListing();
 
   TypeRecord({"", "2", "10", "11", "1999", "бухгалтер"});
   QApplication::clipboard()->setText(QString::fromUtf8("Петрова\nАнна"));
@@ -841,8 +805,9 @@ TEST_F(Form1Test, PastedLineBreakStaysOutOfTheNameAndAFailedAddLeavesTheListingA
     FileSizeLimit limit(112 + 60);
     Click("Button1");
   }
-  EXPECT_NE(LastError().find("Ошибка записи в файл"), std::string::npos) << LastError();
-  EXPECT_EQ(Listing(), before);
+  EXPECT_NE(dialogs_.LastError().find("Ошибка записи в файл"), std::string::npos)
+      << dialogs_.LastError();
+  EXPECT_EQ(MainWindowListing(), before);
   EXPECT_EQ(ReadBytes(fileName), FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер")}));
 }
 

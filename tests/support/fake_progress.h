@@ -9,16 +9,35 @@
 
 #include "platform/progress.h"
 
-// Progress sinks for the processing tests. A report reaches the sink only once some
-// milliseconds have passed since the stage began, so these sinks let that time pass inside
-// Begin: the first report of every stage then reaches Update, whatever the machine's speed.
+// Progress sinks for tests of long work. A report reaches the sink only once some milliseconds
+// have passed since the last one (or the stage's start), so these sinks let that time pass: the
+// next report then reaches Update, whatever the machine's speed.
 inline void LetAnUpdateBecomeDue() { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }
 
-// Cancels at the first update, as the user's cancel button would.
+// Cancels at the Nth update of its stage (the first by default), as the user's cancel button
+// would, and keeps what was reported up to then.
 class CancellingSink : public ProgressSink {
  public:
-  void Begin(const AnsiString&, std::uint64_t) override { LetAnUpdateBecomeDue(); }
-  void Update(std::uint64_t) override { throw EAbort(); }
+  explicit CancellingSink(std::size_t cancelAt = 1) : cancelAt_(cancelAt) {}
+
+  void Begin(const AnsiString& what, std::uint64_t total) override {
+    stage = what;
+    this->total = total;
+    reported.clear();
+    LetAnUpdateBecomeDue();
+  }
+  void Update(std::uint64_t done) override {
+    reported.push_back(done);
+    if (reported.size() == cancelAt_) throw EAbort();
+    LetAnUpdateBecomeDue();
+  }
+
+  AnsiString stage;
+  std::uint64_t total = 0;
+  std::vector<std::uint64_t> reported;
+
+ private:
+  std::size_t cancelAt_;
 };
 
 // Keeps every stage and the figures reported in it. The first `slowUpdates` updates of a stage
