@@ -51,11 +51,10 @@ EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
 // Refusing up front keeps the program from being killed half way through a listing, which an
 // allocation failure does not always prevent where memory is overcommitted. This holds only for
 // the moment of opening: other programs may take the memory while the command runs.
-void RequireFitsInMemory(const PosixFile& file) {
-  const std::uint64_t records = static_cast<std::uint64_t>(file.Size()) / RecordSize;
+void RequireFitsInMemory(const FilePath& fileName, std::uint64_t records) {
   const std::optional<std::uint64_t> available = AvailableMemorySource()();
   if (available && records > *available / kPeakBytesPerRecord) {
-    throw TooLargeError(file.FileName(), records);
+    throw TooLargeError(fileName, records);
   }
 }
 
@@ -100,10 +99,10 @@ DataFile DataFile::OpenForAppend(const FilePath& fileName) {
 }
 
 DataFile DataFile::OpenForReading(const FilePath& fileName) {
-  PosixFile file = OpenDataFile(fileName, O_RDONLY);
-  RequireFitsInMemory(file);
-  DataFile opened(std::move(file));
-  BeginProgress(Ansi("Чтение файла данных"), opened.RecordCount());
+  DataFile opened(OpenDataFile(fileName, O_RDONLY));
+  opened.recordCount_ = static_cast<std::size_t>(opened.file_.Size() / RecordSize);
+  RequireFitsInMemory(fileName, opened.recordCount_);
+  BeginProgress(Ansi("Чтение файла данных"), opened.recordCount_);
   return opened;
 }
 
@@ -141,10 +140,6 @@ bool DataFile::ReadNext(EmployeeRecord& record) {
   return true;
 }
 
-std::size_t DataFile::RecordCount() const {
-  return static_cast<std::size_t>(file_.Size() / RecordSize);
-}
-
 std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName) {
   DataFile file = DataFile::OpenForReading(fileName);
   const std::size_t count = file.RecordCount();
@@ -154,8 +149,8 @@ std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName) {
   } catch (const std::exception&) {  // std::bad_alloc or std::length_error
     throw TooLargeError(fileName, count);
   }
-  // The count is taken once: a file that shrinks meanwhile yields the whole records still there,
-  // and one that grows is read no further.
+  // The count is the one taken at opening: a file that shrinks meanwhile yields the whole records
+  // still there, and one that grows is read no further.
   EmployeeRecord record;
   while (records.size() < count && file.ReadNext(record)) records.push_back(record);
   return records;

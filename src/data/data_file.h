@@ -39,8 +39,8 @@ class DataFile {
   // progress in records read.
   bool ReadNext(EmployeeRecord& record);
 
-  // The whole records the file holds now.
-  std::size_t RecordCount() const;
+  // The whole records the file held when it was opened for reading.
+  std::size_t RecordCount() const { return recordCount_; }
 
  private:
   explicit DataFile(PosixFile file);
@@ -49,6 +49,7 @@ class DataFile {
   std::vector<char> readBuffer_;
   std::size_t bufferedBytes_ = 0;
   std::size_t readOffset_ = 0;
+  std::size_t recordCount_ = 0;
   std::uint64_t recordsRead_ = 0;
 };
 

@@ -113,11 +113,16 @@ class MemoLines : public TStrings {
     return FromQString(edit_->document()->findBlockByNumber(index).text());
   }
 
+  // A listing of a million lines takes a while to gather, so it reports lines gathered.
   AnsiString Text() const override {
     Flush();
     AnsiString text;
-    if (ShownCount() == 0) return text;
+    const int count = ShownCount();
+    if (count == 0) return text;
+    BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
+    std::uint64_t gathered = 0;
     for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+      ReportProgress(gathered++);
       text += FromQString(block.text());
       text += "\r\n";
     }

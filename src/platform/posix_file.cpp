@@ -7,10 +7,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/cp1251.h"
 #include "platform/exception.h"
+#include "platform/progress.h"
 
 namespace {
 
@@ -39,6 +42,18 @@ bool Retry(FileCall kind, Call call) {
     if (Invoke(kind, 0, [&](std::size_t) { return call(); }) >= 0) return true;
     if (errno != EINTR) return false;
   }
+}
+
+// How long an add waits for another program's add to the same file, and how often it looks.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
+
+// Sets or clears (F_UNLCK) a lock on the whole file without waiting for it.
+int SetWholeFileLock(int fd, short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &whole);
 }
 
 AnsiString NamedError(const AnsiString& what, const FilePath& fileName, const AnsiString& reason) {
@@ -95,6 +110,8 @@ AnsiString SystemErrorText(int errorNumber) {
       return Ansi("недостаточно памяти");
     case ENXIO:
       return Ansi("канал или устройство не готовы");
+    case EAGAIN:
+      return Ansi("файл занят другой программой");
     case ENOLCK:
       return Ansi("не удалось заблокировать файл");
     default:
@@ -212,21 +229,29 @@ void PosixFile::Sync() {
 }
 
 void PosixFile::Lock() {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (!Retry(FileCall::Lock, [&] { return ::fcntl(fd_, F_OFD_SETLKW, &whole); })) {
+  const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+  bool waiting = false;
+  // A lock held elsewhere is waited for in short steps, never in a call that could wait for good
+  // (a holder that hangs, a lock on a network file system).
+  while (!Retry(FileCall::Lock, [&] { return SetWholeFileLock(fd_, F_WRLCK); })) {
     const int reason = errno;
-    throw EInOutError(ErrorText(Ansi("Не удалось заблокировать файл"), reason));
+    const bool heldElsewhere = reason == EAGAIN || reason == EACCES;
+    if (!heldElsewhere || std::chrono::steady_clock::now() >= giveUp) {
+      throw EInOutError(
+          ErrorText(Ansi("Не удалось заблокировать файл"), heldElsewhere ? EAGAIN : reason));
+    }
+    if (!waiting) {
+      BeginProgress(Ansi("Ожидание доступа к файлу"), 0);
+      waiting = true;
+    }
+    ReportProgress(0);
+    std::this_thread::sleep_for(kLockRetry);
   }
 }
 
 void PosixFile::Unlock() {
-  struct flock whole {};
-  whole.l_type = F_UNLCK;
-  whole.l_whence = SEEK_SET;
   // Closing the file lets go as well, so a failure here only delays the next writer until then.
-  ::fcntl(fd_, F_OFD_SETLK, &whole);
+  SetWholeFileLock(fd_, F_UNLCK);
 }
 
 std::optional<struct stat> FileStatus(const FilePath& fileName, const AnsiString& failureText) {

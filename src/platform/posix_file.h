@@ -46,8 +46,10 @@ class PosixFile {
   void Truncate(off_t length);
   void SetMode(mode_t mode);
   void Sync();
-  // Takes an exclusive advisory lock on the whole file, waiting for another holder to let go;
-  // it is shared with nobody else who opened the file, in this process or another.
+  // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
+  // the file, in this process or another. While another holder keeps it, waits in short steps
+  // that report progress (platform/progress.h), so the window stays live and the wait can be
+  // cancelled (EAbort); after ten seconds gives up with EInOutError.
   void Lock();
   void Unlock();
 

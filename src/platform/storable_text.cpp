@@ -12,27 +12,29 @@ bool IsControl(QChar character) {
 
 bool IsStorable(QChar character) { return IsCp1251Character(character.unicode()); }
 
-}  // namespace
-
-QString StorableOnly(const QString& text) {
+// The characters of `text` that `keep` takes; a cursor `position` moves back over those dropped
+// before it.
+template <class Keep>
+QString KeptOnly(const QString& text, Keep keep, int* position = nullptr) {
   QString kept;
   kept.reserve(text.size());
-  for (const QChar character : text) {
-    if (IsStorable(character)) kept.append(character);
+  for (int i = 0; i < text.size(); ++i) {
+    if (keep(text[i])) {
+      kept.append(text[i]);
+    } else if (position != nullptr && i < *position) {
+      --*position;
+    }
   }
   return kept;
 }
 
+}  // namespace
+
+QString StorableOnly(const QString& text) { return KeptOnly(text, IsStorable); }
+
 QValidator::State OneLineTextValidator::validate(QString& input, int& position) const {
-  QString kept;
-  kept.reserve(input.size());
-  for (int i = 0; i < input.size(); ++i) {
-    if (IsStorable(input[i]) && !IsControl(input[i])) {
-      kept.append(input[i]);
-    } else if (i < position) {
-      --position;
-    }
-  }
-  input = kept;
+  input = KeptOnly(
+      input, [](QChar character) { return IsStorable(character) && !IsControl(character); },
+      &position);
   return Acceptable;
 }

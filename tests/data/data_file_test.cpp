@@ -1,5 +1,6 @@
 #include "data/data_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -376,6 +377,37 @@ TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
       kRuns, records.size(), confirmed, tornTails);
   RecordProperty("runs", kRuns);
   RecordProperty("records", static_cast<int>(records.size()));
+}
+
+// Another program's add holds the file's lock: an add waits without freezing the window, can be
+// cancelled meanwhile, and goes through once the holder lets go.
+TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelled) {
+  const std::string fileName = FileWith(FileImage({first_}));
+  const int holder = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+  const Watchdog watchdog(30);
+
+  {
+    CancellingSink cancel;
+    ProgressScope scope(cancel);
+    EXPECT_THROW(DataFile::OpenForAppend(fileName).Append(second_), EAbort);
+    EXPECT_EQ(cancel.stage, Ansi("Ожидание доступа к файлу"));
+  }
+  EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
+
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    whole.l_type = F_UNLCK;
+    ::fcntl(holder, F_OFD_SETLK, &whole);
+  });
+  DataFile::OpenForAppend(fileName).Append(second_);
+  letGo.join();
+  ::close(holder);
+  EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
 }
 
 TEST_F(DataFileTest, TwoProcessesAddingToOneFileLoseNoRecord) {
