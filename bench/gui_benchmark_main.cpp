@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "platform/application.h"
+#include "platform/widgets/application.h"
 
 // Benchmarks of widgets run with the application started, offscreen unless the caller chose a
 // display.

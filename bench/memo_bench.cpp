@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "event_gap_meter.h"
-#include "platform/application.h"
-#include "platform/command_runner.h"
-#include "platform/cp1251.h"
-#include "platform/form.h"
-#include "platform/memo.h"
+#include "platform/runtime/cp1251.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/command_runner.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "data/employee_record.h"
 #include "data/record_line.h"
 #include "fuzz_check.h"
-#include "platform/ansi_string.h"
-#include "platform/float_conversion.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/float_conversion.h"
 
 namespace {
 

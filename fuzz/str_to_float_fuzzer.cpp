@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "fuzz_check.h"
-#include "platform/ansi_string.h"
-#include "platform/exception.h"
-#include "platform/float_conversion.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/float_conversion.h"
 
 namespace {
 

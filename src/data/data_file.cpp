@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/exception.h"
-#include "platform/progress.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/progress.h"
 
 namespace {
 

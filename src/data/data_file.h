@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/employee_record.h"
-#include "platform/ansi_string.h"
-#include "platform/posix_file.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/posix_file.h"
 
 // A data file: EmployeeRecord images end to end, no header. It holds length / RecordSize
 // records; a shorter fragment at the end is never read.

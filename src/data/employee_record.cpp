@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/exception.h"
-#include "platform/float_conversion.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/float_conversion.h"
 
 namespace {
 

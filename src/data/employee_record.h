@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/ansi_string.h"
+#include "platform/runtime/ansi_string.h"
 
 // One employee: the same 112 bytes in memory and in the data file, little-endian, no gaps.
 // Texts are Windows-1251 and end at the first zero byte of their slot; bytes after it carry

@@ -1,6 +1,6 @@
 #include "data/record_line.h"
 
-#include "platform/float_conversion.h"
+#include "platform/runtime/float_conversion.h"
 
 AnsiString RecordLine(const EmployeeRecord& record) {
   static const AnsiString kDepartment = Ansi("  № отдела:");

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/employee_record.h"
-#include "platform/ansi_string.h"
-#include "platform/strings.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/strings.h"
 
 // The one-line text in which every record is shown:
 // <name>  № отдела:<department>  Дата начала работы <day>.<month>.<year> Должность <title>

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/progress.h"
-#include "processing/record_placement.h"
+#include "platform/runtime/progress.h"
 #include "processing/sorting.h"
+#include "record_placement.h"
 
 namespace {
 

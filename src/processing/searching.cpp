@@ -11,8 +11,8 @@
 
 #include "data/data_file.h"
 #include "data/record_line.h"
-#include "platform/float_conversion.h"
-#include "platform/progress.h"
+#include "platform/runtime/float_conversion.h"
+#include "platform/runtime/progress.h"
 
 StartDateMatcher::StartDateMatcher(const StartDateKey& key)
     : day_(key.Day), month_(key.Month), year_(key.Year) {}

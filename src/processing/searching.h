@@ -5,9 +5,9 @@
 #include <span>
 
 #include "data/employee_record.h"
-#include "platform/ansi_string.h"
-#include "platform/posix_file.h"
-#include "platform/strings.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/posix_file.h"
+#include "platform/runtime/strings.h"
 
 // The start date to look for, as the user typed it: day, month and year texts.
 struct StartDateKey {

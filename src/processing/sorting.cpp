@@ -5,7 +5,7 @@
 
 #include "data/data_file.h"
 #include "data/record_line.h"
-#include "platform/progress.h"
+#include "platform/runtime/progress.h"
 
 namespace {
 

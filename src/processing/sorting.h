@@ -3,9 +3,9 @@
 #include <span>
 
 #include "data/employee_record.h"
-#include "platform/ansi_string.h"
-#include "platform/posix_file.h"
-#include "platform/strings.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/posix_file.h"
+#include "platform/runtime/strings.h"
 
 // The two sorts behind the "Выполнить" button. Each leaves exactly the order that exchanging
 // whole records pair by pair would, including where that order disagrees with calendar order;

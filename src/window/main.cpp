@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "platform/application.h"
+#include "platform/widgets/application.h"
 #include "window/start_up.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/widgets/application.h"
 #include "window/unit1.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <variant>
 
 #include "data/employee_record.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/memo.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
 
 // The main window: the boxes of one employee record, the listing in Memo1, the file, sort and
 // search commands.

@@ -3,7 +3,7 @@
 #include "window/unit1.h"
 
 namespace {
-#include "window/personnel.xpm"
+#include "personnel.xpm"
 }  // namespace
 
 const FormDesign Form1Design = {.Name = "Form1",

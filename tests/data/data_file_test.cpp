@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/exception.h"
-#include "platform/progress.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/progress.h"
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
 #include "support/file_size_limit.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/exception.h"
-#include "platform/float_conversion.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/float_conversion.h"
 #include "support/records.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/float_conversion.h"
+#include "platform/runtime/float_conversion.h"
 #include "support/records.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "data/record_line.h"
-#include "platform/exception.h"
-#include "platform/float_conversion.h"
-#include "platform/progress.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/float_conversion.h"
+#include "platform/runtime/progress.h"
 #include "support/fake_progress.h"
 #include "support/records.h"
 #include "support/temp_folder.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/record_line.h"
-#include "platform/exception.h"
-#include "platform/progress.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/progress.h"
 #include "support/fake_progress.h"
 #include "support/records.h"
 #include "support/temp_folder.h"

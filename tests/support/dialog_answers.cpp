@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/cp1251.h"
+#include "platform/runtime/cp1251.h"
 
 DialogAnswers::DialogAnswers() { Install(true); }
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/progress.h"
+#include "platform/runtime/progress.h"
 
 // Progress sinks for tests of long work. A report reaches the sink only once some milliseconds
 // have passed since the last one (or the stage's start), so these sinks let that time pass: the

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix_file.h"
+#include "platform/runtime/posix_file.h"
 
 // One kind of fault a test makes the file layer meet.
 struct FaultKind {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/application.h"
+#include "platform/widgets/application.h"
 
 // GUI tests share one application object, started as the program starts it.
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "platform/application.h"
+#include "platform/widgets/application.h"
 #include "window/unit1.h"
 
 namespace {

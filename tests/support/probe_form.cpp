@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/application.h"
-#include "platform/progress.h"
-#include "platform/progress_window.h"
+#include "platform/runtime/progress.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/progress_window.h"
 #include "support/modal_answer.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ansi_string.h"
-#include "platform/controls.h"
-#include "platform/dialog_seam.h"
-#include "platform/form.h"
-#include "platform/memo.h"
+#include "platform/runtime/ansi_string.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
 
 // A small form with one control of each kind, for the platform's GUI tests.
 class ProbeForm : public TForm {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "platform/ansi_string.h"
+#include "platform/runtime/ansi_string.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "data/data_file.h"
-#include "platform/cp1251.h"
-#include "platform/dialog_seam.h"
-#include "platform/float_conversion.h"
+#include "platform/runtime/cp1251.h"
+#include "platform/runtime/float_conversion.h"
+#include "platform/widgets/dialog_seam.h"
 #include "support/dialog_answers.h"
 #include "support/fault_injection.h"
 #include "support/main_window.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_runner.h"
-#include "platform/dialog_seam.h"
-#include "platform/exception.h"
+#include "platform/runtime/exception.h"
+#include "platform/widgets/command_runner.h"
+#include "platform/widgets/dialog_seam.h"
 #include "support/dialog_answers.h"
 #include "support/main_window.h"
 #include "support/records.h"

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "data/data_file.h"
-#include "platform/cp1251.h"
-#include "platform/dialog_seam.h"
-#include "platform/float_conversion.h"
-#include "platform/progress_window.h"
+#include "platform/runtime/cp1251.h"
+#include "platform/runtime/float_conversion.h"
+#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/progress_window.h"
 #include "support/dialog_answers.h"
 #include "support/file_size_limit.h"
 #include "support/main_window.h"

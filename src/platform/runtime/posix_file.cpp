@@ -1,0 +1,283 @@
+#include "platform/runtime/posix_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/runtime/cp1251.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/progress.h"
+
+namespace {
+
+FileCallHook* installedHook = nullptr;
+
+// Runs one system call through the test hook: an injected error comes back as -1 with errno set,
+// as from the call itself. `call` gets the share of `size` it may transfer.
+template <class Call>
+auto Invoke(FileCall kind, std::size_t size, Call call) -> decltype(call(size)) {
+  if (installedHook != nullptr) {
+    if (const std::optional<InjectedFault> fault = installedHook->Before(kind)) {
+      if (fault->errorNumber != 0) {
+        errno = fault->errorNumber;
+        return -1;
+      }
+      if (fault->shortTransfer && size > 1) return call(size / 2);
+    }
+  }
+  return call(size);
+}
+
+// The same, retried while the call is interrupted; false with errno set on failure.
+template <class Call>
+bool Retry(FileCall kind, Call call) {
+  for (;;) {
+    if (Invoke(kind, 0, [&](std::size_t) { return call(); }) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// How long an add waits for another program's add to the same file, and how often it looks.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
+
+// Sets or clears (F_UNLCK) a lock on the whole file without waiting for it.
+int SetWholeFileLock(int fd, short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+AnsiString NamedError(const AnsiString& what, const FilePath& fileName, const AnsiString& reason) {
+  return what + Ansi(" «") + DisplayFileName(fileName) + Ansi("»: ") + reason;
+}
+
+// O_NONBLOCK keeps the open itself from waiting on a pipe without a writer or on a device, and
+// O_TRUNC waits until the file is known to be a regular one.
+int OpenDescriptor(const FilePath& fileName, int flags, const AnsiString& failureText) {
+  const int openFlags = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC;
+  int fd = -1;
+  if (!Retry(FileCall::Open, [&] { return fd = ::open(fileName.c_str(), openFlags, 0666); })) {
+    const int reason = errno;
+    throw EInOutError(NamedError(failureText, fileName, SystemErrorText(reason)));
+  }
+  return fd;
+}
+
+}  // namespace
+
+void SetFileCallHook(FileCallHook* hook) { installedHook = hook; }
+
+AnsiString DisplayFileName(const FilePath& fileName) { return Utf8ToCp1251Lossy(fileName); }
+
+AnsiString NotRegularFileText(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemErrorText(EISDIR);
+  return Ansi("это не обычный файл (канал, сокет или устройство)");
+}
+
+AnsiString SystemErrorText(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+      return Ansi("файл или папка не найдены");
+    case EACCES:
+    case EPERM:
+      return Ansi("нет прав доступа");
+    case EISDIR:
+      return Ansi("это папка, а не файл");
+    case ENOTDIR:
+      return Ansi("часть пути не является папкой");
+    case ENOSPC:
+      return Ansi("нет места на диске");
+    case EDQUOT:
+      return Ansi("исчерпана дисковая квота");
+    case EFBIG:
+      return Ansi("превышен допустимый размер файла");
+    case EROFS:
+      return Ansi("файловая система только для чтения");
+    case EIO:
+      return Ansi("ошибка ввода-вывода");
+    case ENAMETOOLONG:
+      return Ansi("слишком длинное имя файла");
+    case ENOMEM:
+      return Ansi("недостаточно памяти");
+    case ENXIO:
+      return Ansi("канал или устройство не готовы");
+    case EAGAIN:
+      return Ansi("файл занят другой программой");
+    case ENOLCK:
+      return Ansi("не удалось заблокировать файл");
+    default:
+      // Other reasons keep the system's own (ASCII) wording, which Windows-1251 holds as is.
+      return strerror(errorNumber);
+  }
+}
+
+PosixFile::PosixFile(const FilePath& fileName, int flags, const AnsiString& failureText)
+    : PosixFile(fileName, OpenDescriptor(fileName, flags, failureText)) {
+  // Delegated: from here on the destructor closes the descriptor if the checks raise.
+  struct stat status {};
+  if (!Retry(FileCall::Stat, [&] { return ::fstat(fd_, &status); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(failureText, reason));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw EInOutError(NamedError(failureText, fileName, NotRegularFileText(status.st_mode)));
+  }
+  if (!Retry(FileCall::SetFlags, [&] { return ::fcntl(fd_, F_SETFL, flags & ~O_TRUNC); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(failureText, reason));
+  }
+  if ((flags & O_TRUNC) != 0) Truncate(0);
+}
+
+PosixFile PosixFile::CreateTemporaryBeside(const FilePath& target, const AnsiString& failureText) {
+  FilePath name;
+  int fd = -1;
+  // mkostemp fills in the template, so each attempt starts from a fresh one.
+  if (!Retry(FileCall::MakeTemporary, [&] {
+        name = target + ".XXXXXX";
+        return fd = ::mkostemp(name.data(), O_CLOEXEC);
+      })) {
+    const int reason = errno;
+    throw EInOutError(NamedError(failureText, target, SystemErrorText(reason)));
+  }
+  return PosixFile(std::move(name), fd);
+}
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : fileName_(std::move(other.fileName_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+PosixFile::~PosixFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+AnsiString PosixFile::ErrorText(const AnsiString& what, int errorNumber) const {
+  return NamedError(what, fileName_, SystemErrorText(errorNumber));
+}
+
+off_t PosixFile::Size() const {
+  struct stat status {};
+  if (!Retry(FileCall::Stat, [&] { return ::fstat(fd_, &status); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(Ansi("Не удалось прочитать файл"), reason));
+  }
+  return status.st_size;
+}
+
+std::size_t PosixFile::Read(void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = Invoke(FileCall::Read, size - done,
+                               [&](std::size_t part) { return ::read(fd_, bytes + done, part); });
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int reason = errno;
+      throw EInOutError(ErrorText(Ansi("Ошибка чтения файла"), reason));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void PosixFile::WriteAt(const void* data, std::size_t size, off_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = Invoke(FileCall::Write, size - done, [&](std::size_t part) {
+      return ::pwrite(fd_, bytes + done, part, offset + static_cast<off_t>(done));
+    });
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int reason = errno;
+      throw EInOutError(ErrorText(Ansi("Ошибка записи в файл"), reason));
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void PosixFile::Truncate(off_t length) {
+  if (!Retry(FileCall::Truncate, [&] { return ::ftruncate(fd_, length); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(Ansi("Не удалось изменить длину файла"), reason));
+  }
+}
+
+void PosixFile::SetMode(mode_t mode) {
+  if (!Retry(FileCall::SetMode, [&] { return ::fchmod(fd_, mode); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(Ansi("Не удалось сохранить файл"), reason));
+  }
+}
+
+void PosixFile::Sync() {
+  if (!Retry(FileCall::Sync, [&] { return ::fdatasync(fd_); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(Ansi("Ошибка записи на диск файла"), reason));
+  }
+}
+
+void PosixFile::Lock() {
+  const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+  bool waiting = false;
+  // A lock held elsewhere is waited for in short steps, never in a call that could wait for good
+  // (a holder that hangs, a lock on a network file system).
+  while (!Retry(FileCall::Lock, [&] { return SetWholeFileLock(fd_, F_WRLCK); })) {
+    const int reason = errno;
+    const bool heldElsewhere = reason == EAGAIN || reason == EACCES;
+    if (!heldElsewhere || std::chrono::steady_clock::now() >= giveUp) {
+      throw EInOutError(
+          ErrorText(Ansi("Не удалось заблокировать файл"), heldElsewhere ? EAGAIN : reason));
+    }
+    if (!waiting) {
+      BeginProgress(Ansi("Ожидание доступа к файлу"), 0);
+      waiting = true;
+    }
+    ReportProgress(0);
+    std::this_thread::sleep_for(kLockRetry);
+  }
+}
+
+void PosixFile::Unlock() {
+  // Closing the file lets go as well, so a failure here only delays the next writer until then.
+  SetWholeFileLock(fd_, F_UNLCK);
+}
+
+std::optional<struct stat> FileStatus(const FilePath& fileName, const AnsiString& failureText) {
+  struct stat status {};
+  if (Retry(FileCall::Stat, [&] { return ::stat(fileName.c_str(), &status); })) return status;
+  const int reason = errno;
+  if (reason == ENOENT) return std::nullopt;
+  throw EInOutError(NamedError(failureText, fileName, SystemErrorText(reason)));
+}
+
+void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& failureText) {
+  if (!Retry(FileCall::Rename, [&] { return ::rename(from.c_str(), to.c_str()); })) {
+    const int reason = errno;
+    throw EInOutError(NamedError(failureText, to, SystemErrorText(reason)));
+  }
+}
+
+void SyncParentFolder(const FilePath& fileName) {
+  std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  if (folder.empty()) folder = ".";
+  int fd = -1;
+  if (!Retry(FileCall::OpenFolder, [&] {
+        return fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+      })) {
+    return;
+  }
+  Retry(FileCall::SyncFolder, [&] { return ::fsync(fd); });
+  ::close(fd);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/ansi_string.h"
+
+// A file name as the file system holds it: bytes (UTF-8 on a usual system, but any but zero),
+// passed to the system unchanged. Unlike every other text of the program it is not
+// Windows-1251; DisplayFileName gives the form to show.
+using FilePath = std::string;
+
+// The name as the listing and messages show it: UTF-8 turned into Windows-1251, with "?" for
+// each character Windows-1251 lacks and for each byte that is not UTF-8.
+AnsiString DisplayFileName(const FilePath& fileName);
+
+// An open POSIX file descriptor of a regular file, closed when the owner goes. The calls raise
+// EInOutError whose message names the file and the system's reason in Russian; they retry on
+// EINTR and loop on short transfers.
+class PosixFile {
+ public:
+  // Opens with open(2) flags. Anything but a regular file (a folder, pipe, socket or device) is
+  // refused before any call that could wait on it, and left as it was: O_TRUNC takes effect only
+  // once the kind is known. Raises EInOutError with `failureText` (Windows-1251) before the name
+  // and reason, e.g. "Не удалось открыть файл".
+  PosixFile(const FilePath& fileName, int flags, const AnsiString& failureText);
+  // Creates a new file of mode 0600 beside `target`, named after it with a random suffix.
+  static PosixFile CreateTemporaryBeside(const FilePath& target, const AnsiString& failureText);
+  PosixFile(PosixFile&& other) noexcept;
+  PosixFile& operator=(PosixFile&&) = delete;
+  PosixFile(const PosixFile&) = delete;
+  ~PosixFile();
+
+  const FilePath& FileName() const { return fileName_; }
+
+  off_t Size() const;
+
+  // Reads up to `size` bytes at the current position; fewer only at the end of the file.
+  std::size_t Read(void* buffer, std::size_t size);
+  // Writes all `size` bytes at `offset`, or raises.
+  void WriteAt(const void* data, std::size_t size, off_t offset);
+  void Truncate(off_t length);
+  void SetMode(mode_t mode);
+  void Sync();
+  // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
+  // the file, in this process or another. While another holder keeps it, waits in short steps
+  // that report progress (platform/progress.h), so the window stays live and the wait can be
+  // cancelled (EAbort); after ten seconds gives up with EInOutError.
+  void Lock();
+  void Unlock();
+
+  // The Russian error text "<what> «<file>»: <reason>" for the errno of the failed call.
+  AnsiString ErrorText(const AnsiString& what, int errorNumber) const;
+
+ private:
+  PosixFile(FilePath fileName, int fd) : fileName_(std::move(fileName)), fd_(fd) {}
+
+  FilePath fileName_;
+  int fd_;
+};
+
+// The system's reason for an errno value, in Russian where the program knows the case.
+AnsiString SystemErrorText(int errorNumber);
+
+// Why a file of this kind (st_mode) is refused where a regular file is needed.
+AnsiString NotRegularFileText(mode_t mode);
+
+// The status of the named entry, following symbolic links; nothing when there is none
+// (ENOENT). Raises EInOutError with `failureText` for any other failure.
+std::optional<struct stat> FileStatus(const FilePath& fileName, const AnsiString& failureText);
+
+// Renames `from` to `to`, replacing `to` in one step. Raises EInOutError with `failureText`
+// naming `to`.
+void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& failureText);
+
+// Makes a new or renamed entry of the file's folder survive a crash. Failures are not reported:
+// the data itself is already synced, and some file systems refuse to sync a folder.
+void SyncParentFolder(const FilePath& fileName);
+
+// Test seam: every system call of the file layer asks the installed hook first, so that a test
+// can make any one of them fail. Not a run-time option; the program never installs one.
+enum class FileCall {
+  Open,
+  Stat,
+  SetFlags,
+  Lock,
+  Read,
+  Write,
+  Truncate,
+  SetMode,
+  Sync,
+  MakeTemporary,
+  Rename,
+  OpenFolder,
+  SyncFolder,
+};
+
+struct InjectedFault {
+  // The call fails with this errno (EINTR included, which the layer retries)...
+  int errorNumber = 0;
+  // ...or, when errorNumber is 0, a read or write moves only part of what it was asked to.
+  bool shortTransfer = false;
+};
+
+class FileCallHook {
+ public:
+  virtual ~FileCallHook() = default;
+  // Asked before each call; nothing lets the call run as usual.
+  virtual std::optional<InjectedFault> Before(FileCall call) = 0;
+};
+
+// Installs `hook` (nullptr removes it); the caller keeps it alive while installed.
+void SetFileCallHook(FileCallHook* hook);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/exception.h"
+
+// Long work reports how far it got, so that the window stays live and the user can cancel.
+// The command runner of the window installs a sink for the duration of each command; without
+// one (tests of the algorithms, tools), a report costs one counter and does nothing.
+//
+// Commands run on one thread; the reports come from that thread.
+
+// Raised by a report once the user has cancelled the command. Cancelling is not an error: the
+// command runner withdraws what the command listed and shows no message.
+class EAbort : public Exception {
+ public:
+  EAbort();
+};
+
+// Where the reports go.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // A stage of the command begins: what it does (Windows-1251, for the user) and how many units
+  // of work it has, such as records to read or bytes to save.
+  virtual void Begin(const AnsiString& what, std::uint64_t total) = 0;
+  // `done` units of the current stage are finished. Called every few milliseconds while work
+  // goes on. Raises EAbort when the user has cancelled.
+  virtual void Update(std::uint64_t done) = 0;
+};
+
+// Installs a sink while it lives, and the former one again when it goes.
+class ProgressScope {
+ public:
+  explicit ProgressScope(ProgressSink& sink);
+  ~ProgressScope();
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+ private:
+  ProgressSink* former_;
+};
+
+// Starts a stage; see ProgressSink::Begin.
+void BeginProgress(const AnsiString& what, std::uint64_t total);
+
+namespace progress_detail {
+extern std::uint64_t callsUntilPoll;
+void Poll(std::uint64_t done);
+}  // namespace progress_detail
+
+// Long loops call this at their heads with the units done so far. Cheap enough for a loop that
+// finishes a unit in nanoseconds: it counts calls, and only every so many of them looks at the
+// clock (the stride adapts so that the sink hears of the work every few milliseconds).
+inline void ReportProgress(std::uint64_t done) {
+  if (--progress_detail::callsUntilPoll == 0) progress_detail::Poll(done);
+}

@@ -1,0 +1,88 @@
+#include "platform/runtime/strings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/runtime/exception.h"
+#include "platform/runtime/posix_file.h"
+#include "platform/runtime/progress.h"
+
+AnsiString TStrings::Text() const {
+  AnsiString text;
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    text += Strings(i);
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TStrings::CheckIndex(int index, int count) {
+  if (index < 0 || index >= count) throw EListError(Ansi("Индекс строки вне списка"));
+}
+
+namespace {
+
+// Bytes written between two progress reports of a save.
+constexpr std::size_t kSaveChunk = std::size_t{1} << 20;
+
+const char* const kSaveFailed = "Не удалось сохранить файл";
+
+// A replaced file keeps its permissions; a new one gets the usual ones for the user's umask.
+mode_t ModeForSavedFile(const std::optional<struct stat>& former) {
+  if (former) return former->st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+// The text goes to a new file beside the target, which replaces the target only once it is
+// whole and synced: a failed or cancelled save leaves the former file as it was. The one
+// descriptor from mkstemp is used up to the rename, so nothing else can slip in under the
+// temporary name.
+void TStrings::SaveToFile(const FilePath& fileName) const {
+  const AnsiString text = Text();
+  const std::optional<struct stat> former = FileStatus(fileName, Ansi(kSaveFailed));
+  // Replacing a pipe or device node by a regular file would silently break whatever uses it.
+  if (former && !S_ISREG(former->st_mode)) {
+    throw EInOutError(Ansi(kSaveFailed) + Ansi(" «") + DisplayFileName(fileName) + Ansi("»: ") +
+                      NotRegularFileText(former->st_mode));
+  }
+  PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
+  try {
+    file.SetMode(ModeForSavedFile(former));
+    BeginProgress(Ansi("Сохранение результатов"), text.size());
+    for (std::size_t done = 0; done < text.size(); done += kSaveChunk) {
+      ReportProgress(done);
+      file.WriteAt(text.data() + done, std::min(kSaveChunk, text.size() - done),
+                   static_cast<off_t>(done));
+    }
+    file.Sync();
+    RenameFile(file.FileName(), fileName, Ansi(kSaveFailed));
+  } catch (...) {
+    ::unlink(file.FileName().c_str());
+    throw;
+  }
+  SyncParentFolder(fileName);
+}
+
+void TStringList::Add(const AnsiString& line) { lines_.push_back(line); }
+
+void TStringList::Delete(int index) {
+  CheckIndex(index, Count());
+  lines_.erase(lines_.begin() + index);
+}
+
+void TStringList::Clear() { lines_.clear(); }
+
+int TStringList::Count() const { return static_cast<int>(lines_.size()); }
+
+AnsiString TStringList::Strings(int index) const {
+  CheckIndex(index, Count());
+  return lines_[static_cast<std::size_t>(index)];
+}

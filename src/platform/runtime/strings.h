@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/posix_file.h"
+
+// A list of text lines, as a memo box or a plain list holds them. Strings and Delete take an
+// index from 0 to Count() - 1 and raise EListError for any other.
+class TStrings {
+ public:
+  virtual ~TStrings() = default;
+
+  virtual void Add(const AnsiString& line) = 0;
+  virtual void Delete(int index) = 0;
+  virtual void Clear() = 0;
+  virtual int Count() const = 0;
+  virtual AnsiString Strings(int index) const = 0;
+
+  // Every line followed by CR LF, the last one included; empty for no lines.
+  virtual AnsiString Text() const;
+
+  // Writes Text() to the named file, replacing a regular file of that name; a folder, pipe or
+  // device there is refused. Raises EInOutError naming the file and the system's reason, or
+  // EAbort when the user cancels through the progress report: either way the former file stays
+  // as it was and nothing is left half written.
+  void SaveToFile(const FilePath& fileName) const;
+
+ protected:
+  // Raises EListError unless 0 <= index < count.
+  static void CheckIndex(int index, int count);
+};
+
+// Lines held in memory, with no widget behind them.
+class TStringList : public TStrings {
+ public:
+  void Add(const AnsiString& line) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int Count() const override;
+  AnsiString Strings(int index) const override;
+
+ private:
+  std::vector<AnsiString> lines_;
+};

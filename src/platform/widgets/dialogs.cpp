@@ -1,0 +1,80 @@
+#include "platform/widgets/dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/widgets/application.h"
+#include "platform/widgets/form.h"
+#include "qt_support.h"
+
+namespace {
+
+DialogSeam& Seam() {
+  static DialogSeam seam;
+  return seam;
+}
+
+QString MessageTitle() {
+  const TForm* mainForm = Application->MainForm();
+  return mainForm != nullptr ? ToQString(mainForm->Caption()) : QString();
+}
+
+// "Description|pattern|Description|pattern" as Qt's name filters. "*.*" means every file here,
+// also those without a point in their name.
+QStringList NameFilters(const AnsiString& filter) {
+  const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts[i + 1];
+    pattern.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    filters.append(parts[i] + QStringLiteral(" (") +
+                   pattern.replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')'));
+  }
+  return filters;
+}
+
+}  // namespace
+
+void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
+
+void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
+  FlushPendingLines();
+  if (Seam().OnMessage) {
+    Seam().OnMessage(kind, text);
+    return;
+  }
+  CursorScope cursor(Qt::ArrowCursor);
+  QMessageBox box(
+      kind == DialogSeam::MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+      MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+void ShowMessage(const AnsiString& text) { ShowMessageBox(DialogSeam::MessageKind::Message, text); }
+
+bool TFileDialog::Execute() {
+  FlushPendingLines();
+  if (Seam().OnFileDialog) {
+    const std::optional<FilePath> answer = Seam().OnFileDialog(Title);
+    if (!answer) return false;
+    FileName = *answer;
+    return true;
+  }
+  CursorScope cursor(Qt::ArrowCursor);
+  QFileDialog dialog(QApplication::activeWindow(), ToQString(Title));
+  // Qt's own dialog everywhere, so that it behaves the same on every desktop.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (purpose_ == Purpose::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
+  dialog.setDefaultSuffix(ToQString(DefaultExt));
+  dialog.setNameFilters(NameFilters(Filter));
+  if (!FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  return true;
+}

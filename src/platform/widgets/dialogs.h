@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/posix_file.h"
+
+// A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
+// extension (without the point) given to a name typed without one. FileName is the name as the
+// file system holds it, not Windows-1251.
+class TFileDialog {
+ public:
+  virtual ~TFileDialog() = default;
+
+  AnsiString Title;
+  FilePath FileName;
+  AnsiString DefaultExt;
+  AnsiString Filter;
+
+  // True when the user confirmed a name, which is then in FileName.
+  bool Execute();
+
+ protected:
+  enum class Purpose { Open, Save };
+  explicit TFileDialog(Purpose purpose) : purpose_(purpose) {}
+
+ private:
+  Purpose purpose_;
+};
+
+// Accepts the name of a file that does not exist yet.
+class TOpenDialog : public TFileDialog {
+ public:
+  TOpenDialog() : TFileDialog(Purpose::Open) {}
+};
+
+// Does not ask before an existing file is replaced.
+class TSaveDialog : public TFileDialog {
+ public:
+  TSaveDialog() : TFileDialog(Purpose::Save) {}
+};
+
+// A modal message box with one text and an OK button.
+void ShowMessage(const AnsiString& text);

@@ -1,0 +1,265 @@
+#include "platform/runtime/float_conversion.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/runtime/ansi_string.h"
+#include "platform/runtime/exception.h"
+
+namespace {
+
+// Every test runs once with '.' and once with ',' as the separator. Texts in the tables are
+// written for '.'; under ',' the two characters swap, so "1,5" always means the wrong separator.
+class SeparatorTest : public ::testing::TestWithParam<char> {
+ protected:
+  void SetUp() override {
+    saved_ = DecimalSeparator();
+    SetDecimalSeparator(GetParam());
+  }
+  void TearDown() override { SetDecimalSeparator(saved_); }
+
+  std::string InSeparator(std::string text) const {
+    if (GetParam() == '.') return text;
+    for (char& c : text) {
+      if (c == '.') {
+        c = ',';
+      } else if (c == ',') {
+        c = '.';
+      }
+    }
+    return text;
+  }
+
+ private:
+  char saved_ = '.';
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, SeparatorTest, ::testing::Values('.', ','),
+                         [](const auto& info) {
+                           return std::string(info.param == '.' ? "Point" : "Comma");
+                         });
+
+std::string ConvertMessage(const std::string& text) {
+  try {
+    StrToFloat(text);
+  } catch (const EConvertError& error) {
+    return error.Message();
+  }
+  return "no error";
+}
+
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+TEST_P(SeparatorTest, StrToFloatAcceptsTheNumberGrammar) {
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"0", 0.0},
+      {"12", 12.0},
+      {"-4", -4.0},
+      {"+7", 7.0},
+      {"007", 7.0},
+      {"12.5", 12.5},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"-.5", -0.5},
+      {"0.1", 0.1},
+      {" \t 3.25 \t", 3.25},
+      {"1e3", 1000.0},
+      {"1E3", 1000.0},
+      {"2e+2", 200.0},
+      {"1.5e-3", 0.0015},
+      {"-1.5E+10", -1.5e10},
+      {".5e1", 5.0},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0},
+      {"1.7976931348623157e308", kMax},
+      {"4.9e-324", kSmallest},
+      {"2.5e-324", kSmallest},
+      {"1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"0.0000000000000000000001e-400", 0.0},
+      {"1e-99999999999999999999", 0.0},
+      {"0e99999999999999999999", 0.0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = InSeparator(c.text);
+    SCOPED_TRACE(text);
+    const double value = StrToFloat(text);
+    EXPECT_EQ(value, c.expected);
+    EXPECT_EQ(std::signbit(value), std::signbit(c.expected));
+  }
+}
+
+TEST_P(SeparatorTest, StrToFloatRejectsOtherTextsQuotingThem) {
+  const char* const rejected[] = {
+      "",
+      "   ",
+      "abc",
+      ".",
+      "-",
+      "+",
+      "e5",
+      "1e",
+      "1e+",
+      "1,5",
+      "1,000",
+      "1 000",
+      "1,000.5",
+      "1.2.3",
+      "--1",
+      "+-1",
+      "1-",
+      "1e5.5",
+      "1.5 e3",
+      "12abc",
+      "0x10",
+      "inf",
+      "INF",
+      "-inf",
+      "nan",
+      "5\n",
+      "\xA0"
+      "5",  // a no-break space is not a blank
+      "1e309",
+      "-1e309",
+      "1.8e308",
+      "1e99999999999999999999",
+      "0.1e310",
+  };
+  for (const char* pattern : rejected) {
+    const std::string text = InSeparator(pattern);
+    SCOPED_TRACE(text);
+    try {
+      const double value = StrToFloat(text);
+      ADD_FAILURE() << "accepted as " << value;
+    } catch (const EConvertError& error) {
+      EXPECT_NE(error.Message().find("\"" + text + "\""), std::string::npos) << error.Message();
+    }
+  }
+  EXPECT_EQ(ConvertMessage("abc"), "\"abc\"" + Ansi(" не является числом"));
+}
+
+TEST_P(SeparatorTest, FloatToStrGivesTheShortestFormUpTo15Digits) {
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {12.0, "12"},
+      {-4.0, "-4"},
+      {2010.0, "2010"},
+      {100.0, "100"},
+      {12.5, "12.5"},
+      {0.5, "0.5"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3.0, "0.333333333333333"},
+      {-2.0 / 3.0, "-0.666666666666667"},
+      {1234.5678, "1234.5678"},
+      {0.00012345, "0.00012345"},
+      {1e14, "100000000000000"},
+      {123456789012345.0, "123456789012345"},
+      {999999999999999.0, "999999999999999"},
+      {999999999999999.9, "1E15"},
+      {1e15, "1E15"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {1e20, "1E20"},
+      {-1e100, "-1E100"},
+      {1e-5, "0.00001"},
+      {1.5e-5, "0.000015"},
+      {-1e-5, "-0.00001"},
+      {9.999999999999999e-6, "0.00001"},
+      {9.99999999999999e-6, "9.99999999999999E-6"},
+      {1.5e-10, "1.5E-10"},
+      {-2.5e-7, "-2.5E-7"},
+      {kMax, "1.79769313486232E308"},
+      {kSmallest, "4.94065645841247E-324"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {kInfinity, "INF"},
+      {-kInfinity, "-INF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(FloatToStr(c.value), InSeparator(c.expected));
+  }
+}
+
+// Any double nearest to a decimal of at most 15 significant digits prints as that decimal, so
+// it reads back as the same double.
+TEST_P(SeparatorTest, FloatToStrReadsBackForFifteenDigitDecimals) {
+  std::mt19937_64 random(20100101);
+  std::uniform_int_distribution<long long> mantissa(100'000'000'000'000, 999'999'999'999'999);
+  std::uniform_int_distribution<int> wideExponent(-290, 290);
+  std::uniform_int_distribution<int> narrowExponent(-8, 17);
+  std::uniform_int_distribution<int> significantDigits(1, 15);
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(mantissa(random));
+    digits.resize(static_cast<std::size_t>(significantDigits(random)));
+    const int exponent = i % 2 == 0 ? wideExponent(random) : narrowExponent(random);
+    std::string decimal = i % 3 == 0 ? "-" : "";
+    decimal += digits.front();
+    decimal += '.' + digits.substr(1) + 'e' + std::to_string(exponent);
+    double value = 0;
+    std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+    const std::string printed = FloatToStr(value);
+    SCOPED_TRACE(decimal + " printed as " + printed);
+    ASSERT_EQ(StrToFloat(printed), value);
+  }
+}
+
+bool LocaleInstalled(const char* name) {
+  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, locale_t{});
+  if (locale == locale_t{}) return false;
+  freelocale(locale);
+  return true;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(DecimalSeparatorTest, FollowsTheLocale) {
+  EXPECT_EQ(DecimalSeparatorOfLocale("C"), '.');
+  EXPECT_EQ(DecimalSeparatorOfLocale("no_SUCH.locale"), '.');
+  if (!LocaleInstalled("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
+  EXPECT_EQ(DecimalSeparatorOfLocale("ru_RU.UTF-8"), ',');
+
+  {
+    const ScopedEnvironment environment("LC_ALL", "ru_RU.UTF-8");
+    EXPECT_EQ(DecimalSeparatorOfLocale(""), ',');
+  }
+  const ScopedEnvironment environment("LC_ALL", "C");
+  EXPECT_EQ(DecimalSeparatorOfLocale(""), '.');
+}
+
+}  // namespace

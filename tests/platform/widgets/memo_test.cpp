@@ -1,0 +1,227 @@
+#include "platform/widgets/memo.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <chrono>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/exception.h"
+#include "platform/runtime/progress.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/progress_window.h"
+#include "support/modal_answer.h"
+#include "support/probe_form.h"
+#include "support/temp_folder.h"
+#include "support/type_text.h"
+
+namespace {
+
+class MemoTest : public ProbeFormTest {};
+
+class MemoSaveToFileTest : public MemoTest {
+ protected:
+  void FillMemo() {
+    form_->Memo->Lines->Add(
+        "\xC8\xE2\xE0\xED\xEE\xE2 \xB9"
+        "1");  // Иванов №1
+    form_->Memo->Lines->Add("");
+    form_->Memo->Lines->Add("end");
+  }
+  FilePath Target(const char* utf8Name) const { return folder_.File(utf8Name); }
+
+  static constexpr const char* kExpected =
+      "\xC8\xE2\xE0\xED\xEE\xE2 \xB9"
+      "1\r\n\r\nend\r\n";
+  TempFolder folder_;
+};
+
+// Drawing a long listing inside a command.
+class MemoDrawingTest : public LongCommandTest {};
+
+TEST_F(MemoTest, DeleteRemovesTheRightLineWhetherShownOrPending) {
+  struct Case {
+    std::vector<AnsiString> shown;
+    std::vector<AnsiString> pending;
+    int index;
+    AnsiString text;
+  };
+  const Case cases[] = {
+      {{"1", "2", "3"}, {"4", "5"}, 0, "2\r\n3\r\n4\r\n5\r\n"},
+      {{"1", "2", "3"}, {"4", "5"}, 1, "1\r\n3\r\n4\r\n5\r\n"},
+      {{"1", "2", "3"}, {"4", "5"}, 2, "1\r\n2\r\n4\r\n5\r\n"},
+      {{"1", "2", "3"}, {"4", "5"}, 3, "1\r\n2\r\n3\r\n5\r\n"},
+      {{"1", "2", "3"}, {"4", "5"}, 4, "1\r\n2\r\n3\r\n4\r\n"},
+      {{"1", "2", "3"}, {}, 2, "1\r\n2\r\n"},
+      {{"1"}, {}, 0, ""},
+      {{}, {"1", "2"}, 0, "2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shown.size() << " shown, " << c.pending.size()
+                                    << " pending, delete " << c.index);
+    TStrings* lines = form_->Memo->Lines;
+    lines->Clear();
+    for (const AnsiString& line : c.shown) lines->Add(line);
+    FlushPendingLines();
+    for (const AnsiString& line : c.pending) lines->Add(line);
+    lines->Delete(c.index);
+    EXPECT_EQ(lines->Count(), static_cast<int>(c.shown.size() + c.pending.size()) - 1);
+    EXPECT_EQ(lines->Text(), c.text);
+  }
+}
+
+TEST_F(MemoTest, LinesCountAndTextCoverShownPendingAndTypedLines) {
+  TStrings* lines = form_->Memo->Lines;
+  EXPECT_EQ(lines->Count(), 0);
+  EXPECT_EQ(lines->Text(), "");
+
+  TypeText(plainEdit_, FromUtf8("ab"));
+  QTest::keyClick(plainEdit_, Qt::Key_Return);
+  TypeText(plainEdit_, FromUtf8("вг"));
+  lines->Add("\xE4");  // д
+  ASSERT_EQ(lines->Count(), 3);
+  EXPECT_EQ(lines->Strings(0), "ab");
+  EXPECT_EQ(lines->Strings(1), "\xE2\xE3");
+  EXPECT_EQ(lines->Text(), "ab\r\n\xE2\xE3\r\n\xE4\r\n");
+  EXPECT_EQ(Shown(), FromUtf8("ab\nвг\nд"));
+  EXPECT_EQ(form_->Memo->GetText(), "ab\n\xE2\xE3\n\xE4");
+
+  lines->Add("pending");
+  form_->Memo->SetText("new");
+  EXPECT_EQ(lines->Text(), "new\r\n");
+
+  lines->Add("pending");
+  lines->Clear();
+  FlushPendingLines();
+  EXPECT_EQ(lines->Count(), 0);
+  EXPECT_EQ(lines->Text(), "");
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(MemoSaveToFileTest, WritesWindows1251LinesEndedByCrLfReplacingAnOlderFile) {
+  FillMemo();
+  const std::string path = folder_.File("список.txt");
+  WriteBytes(path, std::string(200, 'x'));
+  form_->Memo->Lines->SaveToFile(Target("список.txt"));
+  EXPECT_EQ(ReadBytes(path), kExpected);
+}
+
+TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
+  FillMemo();
+  const std::filesystem::path existingFolder = folder_.Path() / "отчёт";
+  std::filesystem::create_directory(existingFolder);
+  WriteBytes((existingFolder / "old.txt").string(), "old");
+
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"отчёт", "это папка, а не файл"},
+      {"нет такой папки/отчёт.txt", "файл или папка не найдены"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      form_->Memo->Lines->SaveToFile(Target(c.name));
+      ADD_FAILURE() << "no EInOutError";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + Ansi(Target(c.name)) +
+                                     Ansi("»: ") + Ansi(c.reason));
+    }
+  }
+  EXPECT_EQ(ReadBytes((existingFolder / "old.txt").string()), "old");
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"отчёт"});
+}
+
+TEST_F(MemoDrawingTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCancelled) {
+  constexpr int kLines = 200'000;
+  ProgressWindow::SetDelay(Milliseconds(0));
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "let finish");
+    form_->Memo->Clear();
+    form_->Memo->Lines->Add("before");
+    FlushPendingLines();
+    QString stage;
+    const ModalAnswer answer(
+        [&](QWidget* box) {
+          stage = box->findChild<QLabel*>()->text();
+          if (cancel) QTest::mouseClick(box->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+        },
+        ProgressBox);
+    form_->Button->OnClick = [&] {
+      for (int i = 0; i < kLines; ++i) form_->Memo->Lines->Add(std::to_string(i));
+    };
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(stage, FromUtf8("Вывод строк в список"));
+    if (cancel) {
+      EXPECT_EQ(Shown(), "before");
+    } else {
+      ASSERT_EQ(plainEdit_->blockCount(), kLines + 1);
+      EXPECT_EQ(plainEdit_->document()->findBlockByNumber(1).text(), "0");
+      EXPECT_EQ(plainEdit_->document()->lastBlock().text(), QString::number(kLines - 1));
+    }
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingTheListingIsShownAndNothingEscapes) {
+  struct Case {
+    const char* name;
+    int failingSlices;
+    int failingDisplays;
+    const char* shownAfter;
+  };
+  const Case cases[] = {
+      // The error box draws the lines once memory is back.
+      {"drawing fails once", 1, 0, "before\none\ntwo"},
+      // The error box's own drawing fails too: the lines are given up.
+      {"drawing keeps failing", 1'000'000, 0, "before"},
+      {"the error box fails once", 1, 1, "before\none\ntwo"},
+  };
+  auto* button = window_->findChild<QPushButton*>("Button");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int slicesLeft = c.failingSlices;
+    int displaysLeft = c.failingDisplays;
+    messages_.clear();
+    RecordMessages([&] {
+      if (displaysLeft > 0) {
+        --displaysLeft;
+        throw std::bad_alloc();
+      }
+    });
+    form_->Memo->Clear();
+    form_->Memo->Lines->Add("before");
+    FlushPendingLines();
+    SetMemoSliceSeam([&] {
+      if (slicesLeft > 0) {
+        --slicesLeft;
+        throw std::bad_alloc();
+      }
+    });
+    form_->Button->OnClick = [&] {
+      form_->Memo->Lines->Add("one");
+      form_->Memo->Lines->Add("two");
+    };
+    EXPECT_NO_THROW(QTest::mouseClick(button, Qt::LeftButton));
+    SetMemoSliceSeam({});
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back().kind, DialogSeam::MessageKind::Error);
+    EXPECT_EQ(messages_.back().text, Ansi("Недостаточно памяти"));
+    EXPECT_EQ(Shown(), c.shownAfter);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window_->isVisible());
+  }
+}
+
+}  // namespace

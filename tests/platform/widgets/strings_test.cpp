@@ -1,0 +1,179 @@
+#include "platform/runtime/strings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/exception.h"
+#include "platform/runtime/posix_file.h"
+#include "platform/runtime/progress.h"
+#include "platform/widgets/application.h"
+#include "support/fake_progress.h"
+#include "support/fault_injection.h"
+#include "support/probe_form.h"
+#include "support/temp_folder.h"
+#include "support/watchdog.h"
+
+namespace {
+
+// Records the order of the file layer's calls.
+class CallLog : public InstalledFileCallHook {
+ public:
+  std::optional<InjectedFault> Before(FileCall call) override {
+    calls.push_back(call);
+    return std::nullopt;
+  }
+  std::vector<FileCall> calls;
+};
+
+class SaveTest : public ::testing::Test {
+ protected:
+  // A listing of `lines` lines of 99 characters and CR LF: 101 bytes each.
+  void Fill(int lines) {
+    for (int i = 0; i < lines; ++i) list_.Add(std::string(99, static_cast<char>('a' + i % 26)));
+  }
+
+  TempFolder folder_;
+  TStringList list_;
+};
+
+TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBeforeTheData) {
+  Fill(3);
+  CallLog log;
+  list_.SaveToFile(folder_.File("r.txt"));
+  const std::vector<FileCall> expected = {
+      FileCall::Stat, FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
+      FileCall::Sync, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
+  EXPECT_EQ(log.calls, expected);
+}
+
+TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+  Fill(1);
+  const std::string existing = folder_.WriteFile("old.txt", "old");
+  chmod(existing.c_str(), 0640);
+  list_.SaveToFile(existing);
+  struct stat status {};
+  ASSERT_EQ(stat(existing.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+  const mode_t saved = umask(027);
+  const std::string fresh = folder_.File("new.txt");
+  list_.SaveToFile(fresh);
+  umask(saved);
+  ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
+}
+
+TEST_F(SaveTest, PipeOrDeviceInPlaceOfTheResultsIsRefusedAndKept) {
+  Fill(2);
+  const std::string fifo = folder_.File("pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string target;
+    std::filesystem::file_type kind;
+  };
+  for (const Case& c : {Case{fifo, std::filesystem::file_type::fifo},
+                        Case{"/dev/null", std::filesystem::file_type::character}}) {
+    SCOPED_TRACE(c.target);
+    Watchdog limit(10);
+    try {
+      list_.SaveToFile(c.target);
+      ADD_FAILURE() << "saved over a pipe or device";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + c.target +
+                                     Ansi("»: это не обычный файл (канал, сокет или устройство)"));
+    }
+    EXPECT_EQ(std::filesystem::status(c.target).type(), c.kind);
+  }
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"pipe.txt"});
+}
+
+TEST_F(SaveTest, CancelledSaveLeavesTheFormerFileAndNoTemporaryFile) {
+  Fill(30000);  // about 3 MB, several chunks
+  const std::string target = folder_.WriteFile("r.txt", "former");
+  // Cancels once part of the text is written.
+  CancellingSink sink(2);
+  {
+    ProgressScope scope(sink);
+    EXPECT_THROW(list_.SaveToFile(target), EAbort);
+  }
+  EXPECT_EQ(sink.stage, Ansi("Сохранение результатов"));
+  EXPECT_EQ(sink.total, 30000u * 101);
+  EXPECT_EQ(sink.reported, (std::vector<std::uint64_t>{0, 1 << 20}));
+  EXPECT_EQ(ReadBytes(target), "former");
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"r.txt"});
+
+  list_.SaveToFile(target);
+  EXPECT_EQ(ReadBytes(target).size(), 30000u * 101);
+}
+
+class StringsIndexTest : public ProbeFormTest {};
+
+// Both lists hold "a" and "b"; in the memo "b" is still held back, so an index past the drawn
+// lines is checked against the held-back ones too.
+TEST_F(StringsIndexTest, IndexOutsideTheListRaisesEListErrorAndLeavesTheLinesAsTheyWere) {
+  TStringList plainList;
+  struct Implementation {
+    const char* name;
+    TStrings* lines;
+  };
+  const Implementation implementations[] = {{"TStringList", &plainList},
+                                            {"memo", form_->Memo->Lines}};
+  struct Case {
+    const char* name;
+    std::function<void(TStrings&)> call;
+  };
+  const Case cases[] = {
+      {"Strings(-1)", [](TStrings& lines) { lines.Strings(-1); }},
+      {"Strings(Count())", [](TStrings& lines) { lines.Strings(lines.Count()); }},
+      {"Strings(INT_MIN)", [](TStrings& lines) { lines.Strings(INT_MIN); }},
+      {"Strings(INT_MAX)", [](TStrings& lines) { lines.Strings(INT_MAX); }},
+      {"Delete(-1)", [](TStrings& lines) { lines.Delete(-1); }},
+      {"Delete(Count())", [](TStrings& lines) { lines.Delete(lines.Count()); }},
+      {"Delete(INT_MAX)", [](TStrings& lines) { lines.Delete(INT_MAX); }},
+  };
+  for (const Implementation& implementation : implementations) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(implementation.name) + ": " + c.name);
+      TStrings& lines = *implementation.lines;
+      lines.Clear();
+      lines.Add("a");
+      FlushPendingLines();
+      lines.Add("b");
+      try {
+        c.call(lines);
+        ADD_FAILURE() << "no EListError raised";
+      } catch (const EListError& error) {
+        EXPECT_EQ(error.Message(), Ansi("Индекс строки вне списка"));
+      }
+      EXPECT_EQ(lines.Text(), "a\r\nb\r\n");
+    }
+  }
+}
+
+// The last index is inside, for lines held back in the memo as for drawn ones.
+TEST_F(StringsIndexTest, IndexUpToCountLessOneIsReadAndDeleted) {
+  TStringList plainList;
+  for (TStrings* lines : {static_cast<TStrings*>(&plainList), form_->Memo->Lines}) {
+    SCOPED_TRACE(lines == &plainList ? "TStringList" : "memo");
+    lines->Clear();
+    lines->Add("a");
+    FlushPendingLines();
+    lines->Add("b");
+    lines->Add("c");
+    lines->Delete(2);
+    EXPECT_EQ(lines->Text(), "a\r\nb\r\n");
+    EXPECT_EQ(lines->Strings(1), "b");
+    lines->Delete(1);
+    EXPECT_EQ(lines->Text(), "a\r\n");
+  }
+}
+
+}  // namespace
