@@ -41,6 +41,7 @@ TForm1::TForm1() : TForm(Form1Design) {
         row.Slot);
   }
   ApplyTabOrder();
+  OnFilesDropped = [this](const std::vector<FilePath>& files) { FormFilesDropped(files); };
   FormCreate();
 }
 
@@ -115,6 +116,15 @@ void TForm1::OpenDataFile(const FilePath& fileName) {
   }
   Memo1->Lines->Add(Ansi("--------- Все сведения ---------"));
   while (file->ReadNext(CurrentRecord)) ShowRecord(CurrentRecord, Memo1->Lines);
+}
+
+void TForm1::FormFilesDropped(const std::vector<FilePath>& files) {
+  if (files.size() != 1) {
+    ShowMessage(
+        Ansi("Перетащите в окно один файл данных: из нескольких файлов не открыт ни один."));
+    return;
+  }
+  OpenDataFile(files.front());
 }
 
 void TForm1::Button6Click() {

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <variant>
+#include <vector>
 
 #include "data/employee_record.h"
 #include "platform/widgets/application.h"
@@ -62,6 +63,8 @@ class TForm1 : public TForm {
 
   // Makes the named file the data file and lists it, as "Открыть" does with the chosen name.
   void OpenDataFile(const FilePath& fileName);
+  // Files dropped on the window: one is opened as "Открыть" opens it; of several, none.
+  void FormFilesDropped(const std::vector<FilePath>& files);
 
  private:
   TOpenDialog openDialog_;

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Offscreen unless the caller chose a display: test discovery at build time runs here too.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("XDG_RUNTIME_DIR", PERSONNEL_TEST_RUNTIME_DIR, 0);
   Application->Initialize(argc, argv);
   const int result = RUN_ALL_TESTS();
   Application->Shutdown();

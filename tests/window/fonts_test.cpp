@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/caption_fit.h"
@@ -16,12 +17,18 @@
 namespace {
 
 // A machine without the design's font. Fontconfig reads its configuration once, when the
-// application starts in main, so it is named before that.
-[[maybe_unused]] const bool kDejaVuOnly = setenv("FONTCONFIG_FILE", DEJAVU_ONLY_FONTS_CONF, 1) == 0;
+// application starts in main, so it is named before that. The configuration is empty when the
+// DejaVu fonts are not installed, and the tests then skip.
+constexpr std::string_view kDejaVuOnlyConf = DEJAVU_ONLY_FONTS_CONF;
+[[maybe_unused]] const bool kDejaVuOnly =
+    !kDejaVuOnlyConf.empty() && setenv("FONTCONFIG_FILE", DEJAVU_ONLY_FONTS_CONF, 1) == 0;
 
 class WithoutDesignFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (kDejaVuOnlyConf.empty()) {
+      GTEST_SKIP() << "the DejaVu fonts are not installed (Debian package fonts-dejavu-core)";
+    }
     ASSERT_FALSE(QFontDatabase::families().contains(QStringLiteral("Liberation Sans")));
     window_ = ShowFreshMainWindow();
     ASSERT_NE(window_, nullptr);

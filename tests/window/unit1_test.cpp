@@ -12,11 +12,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
 #include "support/dialog_answers.h"
+#include "support/drop.h"
 #include "support/file_size_limit.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
@@ -116,6 +119,27 @@ class Form1Test : public ::testing::Test {
   void OpenFileOf(const std::vector<EmployeeRecord>& records) {
     OpenDataFile(folder_.WriteFile("staff.dat", FileImage(records)));
     Click("Button3");
+  }
+
+  // Drops local files on the window where the named control is (the bare window for null).
+  bool DropFiles(const char* control, const std::vector<std::string>& fileNames) {
+    QList<QUrl> urls;
+    for (const std::string& name : fileNames) {
+      const QByteArray path = QByteArray::fromStdString(name).toPercentEncoding("/");
+      urls.append(QUrl::fromEncoded("file://" + path, QUrl::StrictMode));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    // File managers offer the names as text too, which a text box would take.
+    data.setText(QString::fromUtf8(fileNames.front()));
+    return DropOn(control, data);
+  }
+
+  bool DropOn(const char* control, const QMimeData& data) {
+    // The window's bottom right corner is free of controls.
+    const QPoint where = control == nullptr ? QPoint(window_->width() - 10, window_->height() - 10)
+                                            : Find(control)->geometry().center();
+    return DropOnWindow(*window_, where, data);
   }
 
   void SetSearchKey(const char* day, const char* month, const char* year) {
@@ -357,6 +381,101 @@ TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
     EXPECT_TRUE(MainWindowListing().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
+}
+
+// --- files dropped on the window ---
+
+TEST_F(Form1Test, OneDroppedFileIsListedAsOpenListsItWhereverItLands) {
+  const std::string fileName =
+      folder_.WriteFile("staff.dat", FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}));
+  const std::vector<std::string> listing = {"earlier", "--------- Все сведения ---------",
+                                            ListedLine("Сидоров", "7", "1.2.2003", "техник")};
+  for (const char* control :
+       {"Memo1", "Edit1", "Button1", "Label3", "RadioGroup1", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(control == nullptr ? "the window" : control);
+    Click("Button3");
+    Form1->Memo1->Lines->Add("earlier");
+    DataFileName.clear();
+    EXPECT_TRUE(DropFiles(control, {fileName}));
+    EXPECT_EQ(DataFileName, fileName);
+    EXPECT_EQ(MainWindowListing(), listing);
+    EXPECT_EQ(BoxText("Edit1"), "") << "a text box took the file's name as text";
+  }
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
+  EXPECT_TRUE(dialogs_.fileDialogTitles.empty());
+}
+
+TEST_F(Form1Test, DroppedFileKeepsItsNameByteForByteAndFailsAsOpenFails) {
+  struct Case {
+    const char* what;
+    std::string fileName;
+    std::vector<std::string> listing;
+    std::vector<std::string> messages;
+  };
+  const std::string heading = "--------- Все сведения ---------";
+  const Case cases[] = {
+      {"a Cyrillic name with a space",
+       folder_.WriteFile("Сотрудники отдела.dat", ""),
+       {heading},
+       {}},
+      {"a name that is not UTF-8", folder_.WriteFile("staff\xff.dat", ""), {heading}, {}},
+      {"a missing file", folder_.File("missing.dat"), {}, {"Ошибка открытия ФАЙЛА!"}},
+      {"a folder", folder_.Path().string(), {}, {"Ошибка открытия ФАЙЛА!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Click("Button3");
+    dialogs_.messages.clear();
+    EXPECT_TRUE(DropFiles("Memo1", {c.fileName}));
+    EXPECT_EQ(DataFileName, c.fileName);
+    EXPECT_EQ(MainWindowListing(), c.listing);
+    std::vector<std::string> messages;
+    for (const auto& message : dialogs_.messages) messages.push_back(message.text);
+    EXPECT_EQ(messages, c.messages);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("missing.dat")));
+}
+
+TEST_F(Form1Test, SeveralDroppedFilesOpenNoneAndSaySo) {
+  const std::string first = folder_.WriteFile("first.dat", FileImage({DatedRecord(1, 2, 2003)}));
+  const std::string second = folder_.WriteFile("second.dat", FileImage({DatedRecord(4, 5, 2006)}));
+  DataFileName = first;
+  Form1->Memo1->Lines->Add("earlier");
+  EXPECT_TRUE(DropFiles("Memo1", {first, second}));
+  EXPECT_EQ(DataFileName, first);
+  EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"earlier"});
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Message);
+  EXPECT_EQ(dialogs_.messages[0].text,
+            "Перетащите в окно один файл данных: из нескольких файлов не открыт ни один.");
+}
+
+TEST_F(Form1Test, DroppedTextGoesIntoTheListingAsTypedTextDoes) {
+  struct Case {
+    const char* what;
+    QList<QUrl> urls;
+    const char* text;
+    std::vector<std::string> listing;
+  };
+  const Case cases[] = {
+      {"plain text", {}, "Новая строка", {"Новая строка"}},
+      {"text with characters Windows-1251 lacks", {}, "Строка 😀 текста\u4e2d", {"Строка  текста"}},
+      {"a web address",
+       {QUrl("https://example.org/staff.dat")},
+       "https://example.org/staff.dat",
+       {"https://example.org/staff.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Click("Button3");
+    QMimeData data;
+    if (!c.urls.isEmpty()) data.setUrls(c.urls);
+    data.setText(QString::fromUtf8(c.text));
+    EXPECT_TRUE(DropOn("Memo1", data));
+    EXPECT_EQ(MainWindowListing(), c.listing);
+  }
+  EXPECT_TRUE(DataFileName.empty());
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
 }
 
 TEST_F(Form1Test, AddWithoutDataFileSaysSoAndKeepsTheBoxes) {

@@ -1,12 +1,75 @@
 #include "platform/widgets/form.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPixmap>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #include "native_widgets.h"
+#include "platform/widgets/command_runner.h"
 #include "platform/widgets/memo.h"
 #include "qt_support.h"
+
+namespace {
+
+// The names of the files a drop carries, or nothing when it carries anything but local files.
+// The name comes from the URL's percent-encoded bytes, so a name that is not UTF-8 stays whole.
+std::optional<std::vector<FilePath>> DroppedFiles(const QMimeData& data) {
+  if (!data.hasUrls()) return std::nullopt;
+  std::vector<FilePath> files;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile() || !url.host().isEmpty()) return std::nullopt;
+    files.push_back(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+  }
+  if (files.empty()) return std::nullopt;
+  return files;
+}
+
+// Sees every drag over the form's window before the widget under it does, so that a text box
+// does not take a file's address as text. The command runs once the drop has been answered:
+// the program that dragged waits for that answer, and a command can open modal boxes.
+class FileDropFilter : public QObject {
+ public:
+  FileDropFilter(TForm& form, QWidget* window) : QObject(window), form_(form), window_(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+      return false;
+    }
+    if (!form_.OnFilesDropped || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != window_) {
+      return false;
+    }
+    auto* drop = static_cast<QDropEvent*>(event);  // the drag events derive from it
+    std::optional<std::vector<FilePath>> files = DroppedFiles(*drop->mimeData());
+    if (!files) return false;
+    // A copy: the program that dragged must not take a move and delete its file.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+      QTimer::singleShot(0, this, [this, files = std::move(*files)] {
+        RunHandler([this, &files] { form_.OnFilesDropped(files); });
+      });
+    }
+    return true;
+  }
+
+ private:
+  TForm& form_;
+  QWidget* window_;
+};
+
+}  // namespace
 
 TForm::TForm(const FormDesign& design) : native_(std::make_unique<Native>()) {
   native_->window = std::make_unique<QWidget>();
@@ -17,6 +80,9 @@ TForm::TForm(const FormDesign& design) : native_(std::make_unique<Native>()) {
   window->move(design.Left, design.Top);
   window->resize(design.Width, design.Height);
   if (design.Icon != nullptr) window->setWindowIcon(QPixmap(design.Icon));
+  // Drops on controls that take none (buttons, labels) reach the window.
+  window->setAcceptDrops(true);
+  new FileDropFilter(*this, window);  // owned by the window
 }
 
 TForm::~TForm() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/runtime/ansi_string.h"
+#include "platform/runtime/posix_file.h"
 #include "platform/widgets/controls.h"
 
 class TMemo;
@@ -46,6 +48,12 @@ class TForm {
 
   // The memo boxes among the form's controls.
   std::vector<TMemo*> Memos() const;
+
+  // Runs as a command of the user (see RunHandler) with the names of the local files dropped
+  // anywhere on the window, each name byte for byte as the file system holds it. While it is
+  // set, every control takes such a drop for the form; a drop of anything else (text, a web
+  // address) is left to the control under it.
+  std::function<void(const std::vector<FilePath>&)> OnFilesDropped;
 
   struct Native;
   Native& Window() const { return *native_; }
