@@ -172,9 +172,9 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 // cut sequences.
 std::optional<char32_t> DecodeUtf8Sequence(std::string_view text, std::size_t& position) {
   const auto lead = static_cast<unsigned char>(text[position]);
-  std::size_t length;
-  char32_t codePoint;
-  char32_t smallest;
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t smallest = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     codePoint = lead & 0x1F;
