@@ -157,6 +157,8 @@ class Form1Test : public ::testing::Test {
 // --- the window and its start-up ---
 
 TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
+  // On a real windowing system (the Wayland run) the compositor has the last word on the size.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
   EXPECT_EQ(window_->windowTitle(), QString::fromUtf8(Form1Design.Caption));
   EXPECT_EQ(window_->size(), QSize(Form1Design.Width, Form1Design.Height));
   EXPECT_FALSE(window_->windowIcon().isNull());
