@@ -25,13 +25,13 @@ bool WritesCyrillic(const QString& family) {
 QString SansSerifFamily() {
   const QStringList installed = QFontDatabase::families();
   for (const char* designed : {"MS Sans Serif", "Liberation Sans", "Arial"}) {
-    const QString family = QString::fromLatin1(designed);
+    QString family = QString::fromLatin1(designed);
     if (installed.contains(family, Qt::CaseInsensitive) && WritesCyrillic(family)) return family;
   }
   // The family the machine's font configuration calls sans-serif.
   QFont probe(QStringLiteral("Sans Serif"));
   probe.setStyleHint(QFont::SansSerif);
-  const QString configured = QFontInfo(probe).family();
+  QString configured = QFontInfo(probe).family();
   if (WritesCyrillic(configured)) return configured;
   // A configuration without aliases resolves sans-serif to any font: fall back on the name.
   QString proportional;
