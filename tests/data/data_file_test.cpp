@@ -380,8 +380,8 @@ TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
 }
 
 // Another program's add holds the file's lock: an add waits without freezing the window, can be
-// cancelled meanwhile, and goes through once the holder lets go.
-TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelled) {
+// cancelled meanwhile, gives up after its patience, and goes through once the holder lets go.
+TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp) {
   const std::string fileName = FileWith(FileImage({first_}));
   const int holder = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
@@ -397,6 +397,21 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelled) {
     EXPECT_THROW(DataFile::OpenForAppend(fileName).Append(second_), EAbort);
     EXPECT_EQ(cancel.stage, Ansi("Ожидание доступа к файлу"));
   }
+  EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
+
+  constexpr std::chrono::milliseconds kPatience(50);
+  SetLockPatience(kPatience);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    DataFile::OpenForAppend(fileName).Append(second_);
+    ADD_FAILURE() << "the add wrote past another holder's lock";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(error.Message().find(Ansi("файл занят другой программой")), std::string::npos)
+        << error.what();
+    EXPECT_NE(error.Message().find(fileName), std::string::npos) << error.what();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kPatience);
+  SetLockPatience(std::chrono::milliseconds(0));
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 
   std::thread letGo([&] {
