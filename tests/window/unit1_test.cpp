@@ -743,11 +743,16 @@ class ProgressStages {
 
  private:
   void Look() {
-    QWidget* box = ModalAnswer::TopLevelNamed("ProgressWindow")();
+    // Hidden as well: a cancelled box hides at once, while a command that went on past the cancel
+    // would still name its next stage there.
+    QWidget* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "ProgressWindow") box = widget;
+    }
     if (box == nullptr) return;
     const std::string stage = box->findChild<QLabel*>()->text().toStdString();
     if (shown_.empty() || shown_.back() != stage) shown_.push_back(stage);
-    if (cancelled_ || stage != cancelAt_) return;
+    if (cancelled_ || stage != cancelAt_ || !box->isVisible()) return;
     cancelled_ = true;
     QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
   }
