@@ -25,6 +25,7 @@
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
 #include "support/file_size_limit.h"
+#include "support/held_lock.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
@@ -383,12 +384,8 @@ TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
 // cancelled meanwhile, gives up after its patience, and goes through once the holder lets go.
 TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp) {
   const std::string fileName = FileWith(FileImage({first_}));
-  const int holder = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+  HeldLock holder(fileName);
+  ASSERT_TRUE(holder.Held());
   const Watchdog watchdog(30);
 
   {
@@ -416,12 +413,10 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp)
 
   std::thread letGo([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    whole.l_type = F_UNLCK;
-    ::fcntl(holder, F_OFD_SETLK, &whole);
+    holder.Release();
   });
   DataFile::OpenForAppend(fileName).Append(second_);
   letGo.join();
-  ::close(holder);
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
 }
 

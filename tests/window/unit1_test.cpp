@@ -1,8 +1,6 @@
 #include "window/unit1.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,6 +33,7 @@
 #include "platform/widgets/progress_window.h"
 #include "support/dialog_answers.h"
 #include "support/file_size_limit.h"
+#include "support/held_lock.h"
 #include "support/long_command.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
@@ -691,14 +690,16 @@ class LongCommandTest : public LongCommandFixture<Form1Test> {
             [](LongCommandTest& test, const std::string& fileName) { test.OpenDataFile(fileName); },
             kManyRecords + 1};
   }
-  static Command QuickSort() {
-    return {"QuickSort",
-            [](LongCommandTest& test, const std::string&) {
-              Form1->RadioGroup1->SetItemIndex(1);
+  // "Выполнить" with the radio item `item` chosen.
+  static Command Sort(const char* name, int item) {
+    return {name,
+            [item](LongCommandTest& test, const std::string&) {
+              Form1->RadioGroup1->SetItemIndex(item);
               test.Click("Button6");
             },
             kManyRecords};
   }
+  static Command QuickSort() { return Sort("QuickSort", 1); }
   static Command LinearSearch() {
     return {"Линейный поиск",
             [](LongCommandTest& test, const std::string&) {
@@ -709,14 +710,7 @@ class LongCommandTest : public LongCommandFixture<Form1Test> {
             kManyRecords + 1};
   }
   // Some 10^10 pair steps: long enough to cancel anywhere, too long to wait for in a test.
-  static Command SelectionSort() {
-    return {"Метод прямого выбора",
-            [](LongCommandTest& test, const std::string&) {
-              Form1->RadioGroup1->SetItemIndex(0);
-              test.Click("Button6");
-            },
-            kManyRecords};
-  }
+  static Command SelectionSort() { return Sort("Метод прямого выбора", 0); }
   // The commands that list the whole file in a time a test can wait for.
   static std::vector<Command> ListingCommands() { return {Open(), QuickSort(), LinearSearch()}; }
 
@@ -896,12 +890,8 @@ TEST_F(LongCommandTest, AddThatMeetsAnotherProgramsLockGivesUpOrIsCancelledChang
   AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
   const std::string image = ReadBytes(fileName);
   const std::vector<std::string> before = MainWindowListing();
-  const int holder = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+  const HeldLock holder(fileName);
+  ASSERT_TRUE(holder.Held());
 
   struct Case {
     const char* what;
@@ -948,7 +938,6 @@ TEST_F(LongCommandTest, AddThatMeetsAnotherProgramsLockGivesUpOrIsCancelledChang
     EXPECT_EQ(ReadBytes(fileName), image);
     EXPECT_EQ(ProgressBox(), nullptr);
   }
-  ::close(holder);
 }
 
 // --- one-line boxes ---

@@ -7,9 +7,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The sink hears of the work about this often; the clock is read far more often, so that a
-// stride grown on fast units stays short in time when the units turn slow. A look at the clock
-// costs some tens of nanoseconds, a thousandth of the interval.
+// The sink hears of the work about this often. The clock is read far more often, so that a
+// stride grown on fast units stays short in time when the units turn slow.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(20);
 constexpr auto kPollInterval = std::chrono::microseconds(100);
 constexpr std::uint64_t kLargestStride = std::uint64_t{1} << 24;
