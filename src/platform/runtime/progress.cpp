@@ -54,8 +54,6 @@ void Poll(std::uint64_t done) {
 
 }  // namespace progress_detail
 
-EAbort::EAbort() : Exception(Ansi("Отменено пользователем")) {}
-
 ProgressScope::ProgressScope(ProgressSink& sink) : former_(currentSink) {
   currentSink = &sink;
   RestartStride();
