@@ -138,13 +138,12 @@ void BM_MemoAddThenFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoAddThenFlush)->Apply(BothListings);
 
-// What a command listing a file costs the user: the lines added by a handler, drawn in slices
-// that report progress, with the window's events handled and the progress window shown between
-// them. `longest_gap_ms`: the longest stretch of drawing without event handling (`_cpu_ms`: the
-// GUI thread's own processor time in it).
-void BM_MemoListingInACommand(benchmark::State& state) {
+// Times a command that lists the lines and, when `fails`, then raises an error. The lines are
+// drawn in slices that report progress, with the window's events handled and the progress window
+// shown between them. `longest_gap_ms`: the longest stretch of drawing without event handling
+// (`_cpu_ms`: the GUI thread's own processor time in it).
+void TimeListingCommand(benchmark::State& state, MemoWindow& window, bool fails) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
-  MemoWindow window;
   LongestGaps longest;
   std::optional<EventGapMeter> meter;
   TimeFillingEmptyMemo(state, window, [&] {
@@ -153,12 +152,19 @@ void BM_MemoListingInACommand(benchmark::State& state) {
       for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
       // Only the drawing is of interest here; adding the lines handles no events.
       meter.emplace();
+      if (fails) throw EInOutError(Ansi("Ошибка чтения файла"));
     });
     longest.Take(*meter);
   });
   longest.Report(state);
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
+}
+
+// What a command listing a file costs the user.
+void BM_MemoListingInACommand(benchmark::State& state) {
+  MemoWindow window;
+  TimeListingCommand(state, window, false);
 }
 BENCHMARK(BM_MemoListingInACommand)->Apply(BothListings);
 BENCHMARK(BM_MemoListingInACommand)->Arg(kListingBeforeAnError)->Apply(ListingTimings);
@@ -167,30 +173,16 @@ BENCHMARK(BM_MemoListingInACommand)->Arg(kListingBeforeAnError)->Apply(ListingTi
 // error's message. Beside the listing of a command that ends well (above, the same count),
 // `longest_gap_ms` shows whether the drawing after an error is as live.
 void BM_MemoListingBeforeAnError(benchmark::State& state) {
-  const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
   std::int64_t messages = 0;
   DialogSeam seam;
   seam.OnMessage = [&](DialogSeam::MessageKind, const AnsiString&) { ++messages; };
   SetDialogSeam(std::move(seam));
-  LongestGaps longest;
-  std::optional<EventGapMeter> meter;
-  TimeFillingEmptyMemo(state, window, [&] {
-    meter.reset();
-    RunHandler([&] {
-      for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
-      meter.emplace();
-      throw EInOutError(Ansi("Ошибка чтения файла"));
-    });
-    longest.Take(*meter);
-  });
+  TimeListingCommand(state, window, true);
   SetDialogSeam({});
-  longest.Report(state);
-  if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   if (messages != static_cast<std::int64_t>(state.iterations())) {
     state.SkipWithError("the error was not shown");
   }
-  CountLines(state);
 }
 BENCHMARK(BM_MemoListingBeforeAnError)->Arg(kListingBeforeAnError)->Apply(ListingTimings);
 
