@@ -17,7 +17,8 @@
 // box, or the event handling after its work. A handler that arrives while a command runs is
 // treated by where it comes from, the same whenever it comes:
 // - from the running handler's own code (a check box it sets, a button it clicks in code): it
-//   runs at once, nested in the command; an error it raises is shown and the command goes on;
+//   runs at once, nested in the command; an error it raises is shown and the command goes on,
+//   while a cancel in it cancels the command once the running handler returns;
 // - from an event handled inside the command (a timer, a click or key that got past the input
 //   filter): it waits, and runs once the command has ended, as a command of its own; several
 //   run in the order they came.

@@ -353,6 +353,28 @@ TEST_F(LongCommandTest, AHandlerArrivingDuringACommandRunsInsideItOnlyWhenItsCod
   }
 }
 
+// A cancel inside a handler the running one set off cannot cross Qt's signal frames: the running
+// handler goes on, and the whole command is cancelled when it returns.
+TEST_F(LongCommandTest, ACancelInANestedHandlerCancelsTheWholeCommand) {
+  ProgressWindow::SetDelay(Milliseconds(0));
+  form_->Memo->Lines->Add("before");
+  FlushPendingLines();
+  bool wentOn = false;
+  form_->Check->OnClick = [&] { Work(Milliseconds(30'000)); };
+  form_->Button->OnClick = [&] {
+    form_->Memo->Lines->Add("listed");
+    form_->Check->SetChecked(true);
+    wentOn = true;
+  };
+  const ModalAnswer cancel([](QWidget* box) { box->close(); }, ProgressBox);
+  QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+  EXPECT_TRUE(cancel.Answered());
+  EXPECT_TRUE(wentOn);
+  EXPECT_EQ(Shown(), "before");
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 // An error after a long listing: the lines listed before it stay and are drawn first, with
 // reports (the window handles events, the progress window's cancel works), then the message.
 TEST_F(LongCommandTest, AnErrorAfterALongListingDrawsItsLinesLiveBeforeTheMessage) {
