@@ -8,8 +8,6 @@
 #include "platform/runtime/posix_file.h"
 #include "platform/widgets/controls.h"
 
-class TMemo;
-
 // What a form design says of the window itself.
 struct FormDesign {
   const char* Name;
@@ -46,19 +44,17 @@ class TForm {
   // Chains the tab stops of the controls built so far in the order of their TabOrder.
   void ApplyTabOrder();
 
-  // The memo boxes among the form's controls.
-  std::vector<TMemo*> Memos() const;
-
   // Runs as a command of the user (see RunHandler) with the names of the local files dropped
   // anywhere on the window, each name byte for byte as the file system holds it. While it is
   // set, every control takes such a drop for the form; a drop of anything else (text, a web
   // address) is left to the control under it.
   std::function<void(const std::vector<FilePath>&)> OnFilesDropped;
 
+  // The window behind the form: a QWidget, known as one to the widgets library alone.
   struct Native;
-  Native& Window() const { return *native_; }
+  Native* Window() const { return window_.get(); }
 
  private:
-  std::unique_ptr<Native> native_;
+  std::unique_ptr<Native> window_;
   std::vector<std::unique_ptr<TControl>> controls_;
 };
