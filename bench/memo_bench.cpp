@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,6 +19,7 @@
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
+#include "timing.h"
 
 namespace {
 
@@ -136,26 +139,45 @@ BENCHMARK(BM_MemoAddThenFlush)->Apply(BothListings);
 // What a command listing a file costs the user: the lines added by a handler, drawn in slices
 // that report progress, with the window's events handled and the progress window shown between
 // them. `longest_gap_ms`: the longest stretch of drawing without event handling (`_cpu_ms`: the
-// GUI thread's own processor time in it).
+// GUI thread's own processor time in it). Every iteration also sets the same text at once, and
+// `ratio` is the median listing ÷ the median of that bulk load (`bulk_ms`), in the same run.
 void BM_MemoListingInACommand(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
+  const QString text = JoinedText(lines);
   MemoWindow window;
   LongestGaps longest;
   std::optional<EventGapMeter> meter;
-  TimeFillingEmptyMemo(state, window, [&] {
+  std::vector<double> listings;
+  std::vector<double> bulkLoads;
+  for (auto _ : state) {
+    window.Memo()->Clear();
+    const auto start = std::chrono::steady_clock::now();
     meter.reset();
     RunHandler([&] {
       for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
       // Only the drawing is of interest here; adding the lines handles no events.
       meter.emplace();
     });
+    listings.push_back(MillisecondsSince(start));
+    state.SetIterationTime(listings.back() / 1e3);
     longest.Take(*meter);
-  });
+    if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
+    window.Memo()->Clear();
+    const auto bulkStart = std::chrono::steady_clock::now();
+    window.Edit()->setPlainText(text);
+    bulkLoads.push_back(MillisecondsSince(bulkStart));
+  }
   longest.Report(state);
-  if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
+  state.counters["bulk_ms"] = Median(bulkLoads);
+  state.counters["ratio"] = Median(listings) / Median(bulkLoads);
   CountLines(state);
 }
-BENCHMARK(BM_MemoListingInACommand)->Apply(BothListings);
+BENCHMARK(BM_MemoListingInACommand)
+    ->Arg(kSmallListing)
+    ->Arg(kLargeListing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // The floor: the same text, already in Unicode, set at once (what one bulk load costs).
 void BM_SetPlainTextBaseline(benchmark::State& state) {
