@@ -238,18 +238,25 @@ BENCHMARK(BM_LinearSearchAllMatching)
     ->UseManualTime()
     ->Iterations(3);
 
-// The peak memory "Открыть" adds to the process, beside that of the reading bulk load, each
-// measured from a trimmed heap: `peak_mb` and `bulk_peak_mb` (medians), `peak_ratio`.
+// The most memory a click adds to the process, measured from a trimmed heap with the listing
+// emptied before.
+double PeakMbOf(void (TForm1::*handler)()) {
+  RunHandler([] { Form1->Button3Click(); });
+  PeakMemory peak;
+  RunHandler([handler] { (Form1->*handler)(); });
+  return peak.GrowthMb();
+}
+
+// The peak memory "Открыть" adds to the process, beside that of the reading bulk load:
+// `peak_mb` and `bulk_peak_mb` (medians), `peak_ratio`, and `peak_bytes_per_record`, the figure
+// the memory guard needs.
 void BM_OpenPeakMemory(benchmark::State& state) {
   LargeFileWindow window;
   QPlainTextEdit* edit = ListingBox();
   std::vector<double> opens;
   std::vector<double> bulkLoads;
   for (auto _ : state) {
-    RunHandler([] { Form1->Button3Click(); });
-    PeakMemory open;
-    RunHandler([] { Form1->Button5Click(); });
-    opens.push_back(open.GrowthMb());
+    opens.push_back(PeakMbOf(&TForm1::Button5Click));
     RunHandler([] { Form1->Button3Click(); });
     PeakMemory bulk;
     ReadingBulkLoad(edit);
@@ -259,8 +266,33 @@ void BM_OpenPeakMemory(benchmark::State& state) {
   state.counters["peak_mb"] = Median(opens);
   state.counters["bulk_peak_mb"] = Median(bulkLoads);
   state.counters["peak_ratio"] = Median(opens) / Median(bulkLoads);
+  state.counters["peak_bytes_per_record"] = Median(opens) * (1 << 20) / kRecords;
 }
 BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peak memory per record of the sort and search commands on 1,000,000 records (the search
+// listing every one of them): `peak_bytes_per_record`, for the memory guard.
+void BM_SortAndSearchPeakMemory(benchmark::State& state) {
+  const bool search = state.range(0) == 1;
+  LargeFileWindow window(search ? AllMatchingDataFile() : DataFileOf(kRecords));
+  Form1->RadioGroup1->SetItemIndex(1);
+  Form1->Edit5->SetText(std::to_string(kMatchDay));
+  Form1->Edit8->SetText(std::to_string(kMatchMonth));
+  Form1->Edit9->SetText(std::to_string(kMatchYear));
+  std::vector<double> peaks;
+  for (auto _ : state) {
+    peaks.push_back(PeakMbOf(search ? &TForm1::Button8Click : &TForm1::Button6Click));
+  }
+  RunHandler([] { Form1->Button3Click(); });
+  state.SetLabel(search ? "straight scan, all matching" : "QuickSort");
+  state.counters["peak_bytes_per_record"] = Median(peaks) * (1 << 20) / kRecords;
+}
+BENCHMARK(BM_SortAndSearchPeakMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_SelectionSortAndList(benchmark::State& state) {
   LargeFileWindow window(kSelectionRecords);
