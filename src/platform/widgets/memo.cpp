@@ -60,12 +60,29 @@ class StorableTextEdit : public QPlainTextEdit {
 };
 
 // A slice of lines drawn in one insertion takes about this long, whatever the machine: short
-// enough for the window to repaint and a cancel to be seen in time, long enough that the
-// insertions cost little more than one bulk insertion.
-constexpr auto kSliceTime = std::chrono::milliseconds(15);
+// enough for the window to repaint and a cancel to be seen well within 100 ms, long enough that
+// the insertions and the event handling between them cost little more than one bulk insertion.
+constexpr auto kSliceTime = std::chrono::milliseconds(25);
 constexpr std::size_t kFirstSliceLines = 4096;
 constexpr std::size_t kFewestSliceLines = 256;
 constexpr std::size_t kMostSliceLines = 1 << 20;
+
+// Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
+// undo command of its own, costing time and memory; turning undo off also forgets its history.
+class UndoOff {
+ public:
+  explicit UndoOff(QTextDocument* document)
+      : document_(document), enabled_(document->isUndoRedoEnabled()) {
+    document_->setUndoRedoEnabled(false);
+  }
+  ~UndoOff() { document_->setUndoRedoEnabled(enabled_); }
+  UndoOff(const UndoOff&) = delete;
+  UndoOff& operator=(const UndoOff&) = delete;
+
+ private:
+  QTextDocument* document_;
+  bool enabled_;
+};
 
 // The lines of a memo box. Added lines wait in `pending_` until a flush or a read draws them, a
 // slice at a time; every read and change of the shown lines flushes first.
@@ -190,6 +207,7 @@ class MemoLines : public TStrings {
  private:
   // Counts in `drawn` the lines that reached the editor, also when it throws.
   void DrawSlices(const std::vector<HeldLine>& lines, std::size_t& drawn, bool sliced) const {
+    const UndoOff undoOff(edit_->document());
     std::size_t slice = kFirstSliceLines;
     SliceTexts texts(lines, slice);
     while (!texts.Done()) {

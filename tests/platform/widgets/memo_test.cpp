@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <atomic>
 #include <chrono>
@@ -106,6 +107,24 @@ TEST_F(MemoTest, LinesCountAndTextCoverShownPendingAndTypedLines) {
   EXPECT_EQ(lines->Count(), 0);
   EXPECT_EQ(lines->Text(), "");
   EXPECT_EQ(Shown(), "");
+}
+
+// Listed lines are no edit of the user's: Ctrl+Z takes back typing, never a listing.
+TEST_F(MemoTest, UndoTakesBackTypingButNotListedLines) {
+  TStrings* lines = form_->Memo->Lines;
+  lines->Add("first");
+  FlushPendingLines();
+  lines->Add("second");
+  FlushPendingLines();
+  plainEdit_->setFocus();
+  QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shown(), "first\nsecond");
+
+  plainEdit_->moveCursor(QTextCursor::End);
+  TypeText(plainEdit_, FromUtf8("x"));
+  EXPECT_EQ(Shown(), "first\nsecondx");
+  QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shown(), "first\nsecond");
 }
 
 // A numbered line made when drawn. The line numbered `failAt` fails the first `failures` times it
