@@ -205,8 +205,10 @@ class MemoLines : public TStrings {
   }
 
  private:
-  // Counts in `drawn` the lines that reached the editor, also when it throws.
-  void DrawSlices(const std::vector<HeldLine>& lines, std::size_t& drawn, bool sliced) const {
+  // Counts in `drawn` the lines that reached the editor, also when it throws. A drawn line's memory
+  // goes as soon as its slice is on the screen, so that a million of them are not freed in one
+  // stretch without event handling at the end.
+  void DrawSlices(std::vector<HeldLine>& lines, std::size_t& drawn, bool sliced) const {
     const UndoOff undoOff(edit_->document());
     std::size_t slice = kFirstSliceLines;
     SliceTexts texts(lines, slice);
@@ -225,6 +227,7 @@ class MemoLines : public TStrings {
       } else if (took > kSliceTime * 2) {
         slice = std::max(slice / 2, kFewestSliceLines);
       }
+      for (std::size_t i = drawn; i < drawn + next.lines; ++i) lines[i] = {};
       drawn += next.lines;
       if (sliced) ReportProgress(drawn);
     }
