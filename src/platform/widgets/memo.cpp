@@ -170,11 +170,12 @@ class MemoLines : public TStrings {
       try {
         DrawSlices(drawing, drawn, sliced);
       } catch (...) {
-        drawing.erase(drawing.begin(), drawing.begin() + static_cast<std::ptrdiff_t>(drawn));
-        drawing.insert(drawing.end(), std::make_move_iterator(pending_.begin()),
-                       std::make_move_iterator(pending_.end()));
-        pending_ = std::move(drawing);
         flushing_ = false;
+        drawing.erase(drawing.begin(), drawing.begin() + static_cast<std::ptrdiff_t>(drawn));
+        // The undrawn lines are held again first; lines added meanwhile follow them.
+        std::swap(pending_, drawing);
+        pending_.insert(pending_.end(), std::make_move_iterator(drawing.begin()),
+                        std::make_move_iterator(drawing.end()));
         throw;
       }
     }
