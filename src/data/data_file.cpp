@@ -55,7 +55,7 @@ EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
 // the moment of opening: other programs may take the memory while the command runs.
 void RequireFitsInMemory(const FilePath& fileName, std::uint64_t records) {
   const std::optional<std::uint64_t> available = AvailableMemorySource()();
-  if (available && records > *available / kPeakBytesPerRecord) {
+  if (records > kMostRecords || (available && records > *available / kPeakBytesPerRecord)) {
     throw TooLargeError(fileName, records);
   }
 }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -257,6 +259,34 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
     }
     // The guard is for reading: adding to a file never needs it in memory.
     EXPECT_NO_THROW(DataFile::OpenForAppend(fileName));
+  }
+  SetAvailableMemorySource({});
+}
+
+// However much memory there is, a reader takes at most kMostRecords records (the sorts tell them
+// apart by 32-bit positions): a file of one more is refused before anything is read.
+TEST_F(DataFileTest, MemoryGuardRefusesMoreRecordsThanAReaderTakes) {
+  struct Case {
+    std::uint64_t records;
+    bool refused;
+  };
+  SetAvailableMemorySource([] { return std::optional(std::numeric_limits<std::uint64_t>::max()); });
+  for (const Case& c : {Case{kMostRecords, false}, Case{kMostRecords + 1, true}}) {
+    SCOPED_TRACE(c.records);
+    const std::string fileName = folder_.WriteFile("sparse.dat", "");
+    std::error_code error;
+    std::filesystem::resize_file(fileName, c.records * RecordSize, error);
+    if (error) {
+      SetAvailableMemorySource({});
+      GTEST_SKIP() << "this file system holds no sparse file of " << c.records << " records";
+    }
+    try {
+      DataFile::OpenForReading(fileName);
+      EXPECT_FALSE(c.refused) << "accepted";
+    } catch (const EOutOfMemory& refused) {
+      EXPECT_TRUE(c.refused) << refused.what();
+      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+    }
   }
   SetAvailableMemorySource({});
 }

@@ -57,7 +57,7 @@ void TStrings::SaveToFile(const FilePath& fileName) const {
   }
   PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
   try {
-    file.SetMode(ModeForSavedFile(former));
+    file.SetMode(ModeForSavedFile(former), Ansi(kSaveFailed));
     BeginProgress(Ansi("Сохранение результатов"), text.size());
     for (std::size_t done = 0; done < text.size(); done += kSaveChunk) {
       ReportProgress(done);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "memo_listing.h"
 #include "native_widgets.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
@@ -88,7 +89,16 @@ class UndoOff {
 // slice at a time; every read and change of the shown lines flushes first.
 class MemoLines : public TStrings {
  public:
-  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
+  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) { Every().push_back(this); }
+  ~MemoLines() override { std::erase(Every(), this); }
+  MemoLines(const MemoLines&) = delete;
+  MemoLines& operator=(const MemoLines&) = delete;
+
+  // The lines of every memo box alive, in the order they were made.
+  static std::vector<MemoLines*>& Every() {
+    static std::vector<MemoLines*> every;
+    return every;
+  }
 
   void Add(const AnsiString& line) override { pending_.push_back({line, nullptr}); }
 
@@ -184,21 +194,21 @@ class MemoLines : public TStrings {
 
   void DropPending() { pending_.clear(); }
 
-  // An empty document still has one empty block; it shows no lines.
-  int ShownCount() const {
-    const QTextDocument* document = edit_->document();
-    return document->isEmpty() ? 0 : document->blockCount();
+  void Mark() {
+    Flush();
+    mark_ = ShownCount();
   }
 
-  void TruncateShown(int count) {
+  // Held-back lines go, and every shown line from the mark on.
+  void Withdraw() {
     pending_.clear();
-    if (count >= ShownCount()) return;
-    if (count <= 0) {
+    if (mark_ >= ShownCount()) return;
+    if (mark_ <= 0) {
       edit_->clear();
       return;
     }
     QTextDocument* document = edit_->document();
-    const QTextBlock last = document->findBlockByNumber(count - 1);
+    const QTextBlock last = document->findBlockByNumber(mark_ - 1);
     QTextCursor cursor(document);
     cursor.setPosition(last.position() + last.length() - 1);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -206,6 +216,12 @@ class MemoLines : public TStrings {
   }
 
  private:
+  // An empty document still has one empty block; it shows no lines.
+  int ShownCount() const {
+    const QTextDocument* document = edit_->document();
+    return document->isEmpty() ? 0 : document->blockCount();
+  }
+
   // Counts in `drawn` the lines that reached the editor, also when it throws. A drawn line's memory
   // goes as soon as its slice is on the screen, so that a million of them are not freed in one
   // stretch without event handling at the end.
@@ -237,11 +253,9 @@ class MemoLines : public TStrings {
   QPlainTextEdit* edit_;
   mutable std::vector<HeldLine> pending_;
   mutable bool flushing_ = false;
+  // The lines shown when the running command began.
+  int mark_ = 0;
 };
-
-QPlainTextEdit* Editor(const TControl::Native& native) {
-  return static_cast<QPlainTextEdit*>(native.widget);
-}
 
 }  // namespace
 
@@ -251,39 +265,46 @@ void SetMemoSliceSeam(std::function<void()> beforeSlice) {
 
 TMemo::TMemo(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<StorableTextEdit>(owner, design)),
-      lines_(std::make_unique<MemoLines>(Editor(Widget()))),
+      lines_(std::make_unique<MemoLines>(Widget<QPlainTextEdit>())),
       Lines(lines_.get()) {
-  QPlainTextEdit* memo = Editor(Widget());
+  QPlainTextEdit* memo = Widget<QPlainTextEdit>();
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setPlainText(DesignText(design));
+  static_cast<MemoLines*>(lines_.get())->Mark();
 }
 
 TMemo::~TMemo() = default;
 
 void TMemo::Clear() { Lines->Clear(); }
 
-void TMemo::FlushPendingLines() const { static_cast<MemoLines*>(lines_.get())->Flush(); }
-
-void TMemo::DropPendingLines() { static_cast<MemoLines*>(lines_.get())->DropPending(); }
-
-int TMemo::ShownLineCount() const { return static_cast<MemoLines*>(lines_.get())->ShownCount(); }
-
-void TMemo::TruncateShownLines(int count) {
-  static_cast<MemoLines*>(lines_.get())->TruncateShown(count);
-}
-
 AnsiString TMemo::GetText() const {
-  FlushPendingLines();
+  static_cast<MemoLines*>(lines_.get())->Flush();
   // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
-  QString text = Editor(Widget())->document()->toRawText();
+  QString text = Widget<QPlainTextEdit>()->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   return FromQString(text);
 }
 
 void TMemo::SetText(const AnsiString& text) {
   // Lines still held back belong to the text being replaced; drawn later they would follow it.
-  FlushPendingLines();
-  Editor(Widget())->setPlainText(ToQString(text));
+  static_cast<MemoLines*>(lines_.get())->Flush();
+  Widget<QPlainTextEdit>()->setPlainText(ToQString(text));
+}
+
+void FlushPendingLines() {
+  for (MemoLines* lines : MemoLines::Every()) lines->Flush();
+}
+
+void MarkListing() {
+  for (MemoLines* lines : MemoLines::Every()) lines->Mark();
+}
+
+void WithdrawListing() {
+  for (MemoLines* lines : MemoLines::Every()) lines->Withdraw();
+}
+
+void DropPendingLines() {
+  for (MemoLines* lines : MemoLines::Every()) lines->DropPending();
 }

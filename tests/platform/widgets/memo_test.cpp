@@ -191,8 +191,8 @@ TEST_F(MemoTest, DeferredLinesAreDrawnInOrderAndAFailureHoldsTheRestBack) {
       }
     }
     if (c.failAt >= 0) {
-      EXPECT_THROW(form_->Memo->FlushPendingLines(), std::bad_alloc);
-      const int shown = form_->Memo->ShownLineCount() - 1;
+      EXPECT_THROW(FlushPendingLines(), std::bad_alloc);
+      const int shown = plainEdit_->blockCount() - 1;
       EXPECT_LE(shown, c.failAt);
       EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), shown));
     }
