@@ -356,7 +356,8 @@ pid_t Spawn(Body body) {
 // shorter than a record (which every reader ignores and the next add replaces), and every add
 // the child saw return is among them.
 TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
-  const std::string fileName = folder_.File("killed.dat");
+  // The file exists before the first child, which may be killed before it gets to open it.
+  const std::string fileName = folder_.WriteFile("killed.dat", "");
   std::mt19937 random(1977);
   std::uniform_int_distribution<int> lifetime(0, 15000);
   constexpr int kRuns = 200;
