@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
+#include "timing.h"
 
 namespace {
 
@@ -141,12 +143,17 @@ BENCHMARK(BM_MemoAddThenFlush)->Apply(BothListings);
 // Times a command that lists the lines and, when `fails`, then raises an error. The lines are
 // drawn in slices that report progress, with the window's events handled and the progress window
 // shown between them. `longest_gap_ms`: the longest stretch of drawing without event handling
-// (`_cpu_ms`: the GUI thread's own processor time in it).
+// (`_cpu_ms`: the GUI thread's own processor time in it). After every listing the same text is set
+// at once, untimed: `ratio` is the median listing ÷ the median of that bulk load (`bulk_ms`).
 void TimeListingCommand(benchmark::State& state, MemoWindow& window, bool fails) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
+  const QString text = JoinedText(lines);
   LongestGaps longest;
   std::optional<EventGapMeter> meter;
+  std::vector<double> listings;
+  std::vector<double> bulkLoads;
   TimeFillingEmptyMemo(state, window, [&] {
+    const auto start = std::chrono::steady_clock::now();
     meter.reset();
     RunHandler([&] {
       for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
@@ -154,9 +161,18 @@ void TimeListingCommand(benchmark::State& state, MemoWindow& window, bool fails)
       meter.emplace();
       if (fails) throw EInOutError(Ansi("Ошибка чтения файла"));
     });
+    listings.push_back(MillisecondsSince(start));
+    state.PauseTiming();
     longest.Take(*meter);
+    window.Memo()->Clear();
+    const auto bulkStart = std::chrono::steady_clock::now();
+    window.Edit()->setPlainText(text);
+    bulkLoads.push_back(MillisecondsSince(bulkStart));
+    state.ResumeTiming();
   });
   longest.Report(state);
+  state.counters["bulk_ms"] = Median(bulkLoads);
+  state.counters["ratio"] = Median(listings) / Median(bulkLoads);
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }

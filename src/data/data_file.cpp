@@ -15,10 +15,12 @@ namespace {
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
 
-// Peak memory per record of the dearest reading command, rounded up: opening and listing a file
-// peaks at 547 bytes a record, sorting and listing it at 539, a search at 223 (1,000,000 records:
-// `/usr/bin/time -v` on the window benchmark of each, less the same program running nothing).
-// The record itself is 112 bytes; the rest is its line in the listing.
+// Peak memory per record of the dearest reading command, rounded up: opening and listing a file,
+// sorting and listing it, and a search that lists every record each peak at 506 bytes a record
+// (1,000,000 records: the peak resident growth of each click from a trimmed heap, window_bench's
+// BM_OpenPeakMemory and BM_SortAndSearchPeakMemory). The peak comes while the listing is drawn,
+// after a sort or search has let go of its records: each held line (a copy of its record, made
+// into text when drawn) and its line in the editor.
 constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
 std::optional<std::uint64_t> MachineAvailableMemory() {

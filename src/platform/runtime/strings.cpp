@@ -10,6 +10,8 @@
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
 
+void TStrings::AddDeferred(std::unique_ptr<const DeferredLine> line) { Add(line->Text()); }
+
 AnsiString TStrings::Text() const {
   AnsiString text;
   const int count = Count();

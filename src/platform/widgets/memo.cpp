@@ -15,6 +15,7 @@
 #include "native_widgets.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
+#include "slice_texts.h"
 #include "storable_text.h"
 
 namespace {
@@ -60,12 +61,29 @@ class StorableTextEdit : public QPlainTextEdit {
 };
 
 // A slice of lines drawn in one insertion takes about this long, whatever the machine: short
-// enough for the window to repaint and a cancel to be seen in time, long enough that the
-// insertions cost little more than one bulk insertion.
-constexpr auto kSliceTime = std::chrono::milliseconds(15);
+// enough for the window to repaint and a cancel to be seen well within 100 ms, long enough that
+// the insertions and the event handling between them cost little more than one bulk insertion.
+constexpr auto kSliceTime = std::chrono::milliseconds(25);
 constexpr std::size_t kFirstSliceLines = 4096;
 constexpr std::size_t kFewestSliceLines = 256;
 constexpr std::size_t kMostSliceLines = 1 << 20;
+
+// Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
+// undo command of its own, costing time and memory; turning undo off also forgets its history.
+class UndoOff {
+ public:
+  explicit UndoOff(QTextDocument* document)
+      : document_(document), enabled_(document->isUndoRedoEnabled()) {
+    document_->setUndoRedoEnabled(false);
+  }
+  ~UndoOff() { document_->setUndoRedoEnabled(enabled_); }
+  UndoOff(const UndoOff&) = delete;
+  UndoOff& operator=(const UndoOff&) = delete;
+
+ private:
+  QTextDocument* document_;
+  bool enabled_;
+};
 
 // The lines of a memo box. Added lines wait in `pending_` until a flush or a read draws them, a
 // slice at a time; every read and change of the shown lines flushes first.
@@ -82,7 +100,11 @@ class MemoLines : public TStrings {
     return every;
   }
 
-  void Add(const AnsiString& line) override { pending_.push_back(line); }
+  void Add(const AnsiString& line) override { pending_.push_back({line, nullptr}); }
+
+  void AddDeferred(std::unique_ptr<const DeferredLine> line) override {
+    pending_.push_back({{}, std::move(line)});
+  }
 
   void Delete(int index) override {
     const int shown = ShownCount();
@@ -139,39 +161,34 @@ class MemoLines : public TStrings {
     return text;
   }
 
-  // A listing of a million lines is some 200 MB of Unicode, so each slice is decoded straight
-  // into the one buffer that goes to the editor. Between slices the work is reported, which keeps
-  // the window live and may raise EAbort; the lines drawn so far then leave `pending_`, so that
-  // `pending_` and the screen never hold a line twice.
+  // A listing of a million lines is some 200 MB of Unicode, so it goes to the editor a slice at a
+  // time, each slice made while the one before is drawn (see SliceTexts). Between slices the
+  // work is reported, which keeps the window live and may raise EAbort; the lines drawn so far
+  // then leave the held ones, so that they and the screen never hold a line twice. The lines
+  // being drawn are taken out of `pending_`, which the second thread could not read safely while
+  // an event handled between slices adds a line.
   void Flush() const {
     // A read from an event handled between two slices must not start a second flush.
     if (pending_.empty() || flushing_) return;
     flushing_ = true;
     const bool sliced = pending_.size() > kFirstSliceLines;
     if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.size());
-    std::size_t drawn = 0;
-    std::size_t slice = kFirstSliceLines;
-    try {
-      while (drawn < pending_.size()) {
-        const std::size_t end = std::min(drawn + slice, pending_.size());
-        if (MemoSliceSeam()) MemoSliceSeam()();
-        const auto start = std::chrono::steady_clock::now();
-        DrawLines(drawn, end);
-        const auto took = std::chrono::steady_clock::now() - start;
-        if (took < kSliceTime / 2) {
-          slice = std::min(slice * 2, kMostSliceLines);
-        } else if (took > kSliceTime * 2) {
-          slice = std::max(slice / 2, kFewestSliceLines);
-        }
-        drawn = end;
-        if (sliced) ReportProgress(drawn);
+    while (!pending_.empty()) {
+      std::vector<HeldLine> drawing = std::move(pending_);
+      pending_.clear();
+      std::size_t drawn = 0;
+      try {
+        DrawSlices(drawing, drawn, sliced);
+      } catch (...) {
+        flushing_ = false;
+        drawing.erase(drawing.begin(), drawing.begin() + static_cast<std::ptrdiff_t>(drawn));
+        // The undrawn lines are held again first; lines added meanwhile follow them.
+        std::swap(pending_, drawing);
+        pending_.insert(pending_.end(), std::make_move_iterator(drawing.begin()),
+                        std::make_move_iterator(drawing.end()));
+        throw;
       }
-    } catch (...) {
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(drawn));
-      flushing_ = false;
-      throw;
     }
-    pending_.clear();
     flushing_ = false;
   }
 
@@ -205,24 +222,36 @@ class MemoLines : public TStrings {
     return document->isEmpty() ? 0 : document->blockCount();
   }
 
-  void DrawLines(std::size_t begin, std::size_t end) const {
-    qsizetype size = static_cast<qsizetype>(end - begin) - 1;
-    for (std::size_t i = begin; i < end; ++i) size += static_cast<qsizetype>(pending_[i].size());
-    QString text(size, Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());  // QChar is one UTF-16 code unit
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i > begin) *out++ = u'\n';
-      out = Cp1251ToUtf16(pending_[i], out);
-    }
-    if (ShownCount() == 0) {
-      edit_->setPlainText(text);
-    } else {
-      edit_->appendPlainText(text);
+  // Counts in `drawn` the lines that reached the editor, also when it throws. A drawn line's memory
+  // goes as soon as its slice is on the screen, so that a million of them are not freed in one
+  // stretch without event handling at the end.
+  void DrawSlices(std::vector<HeldLine>& lines, std::size_t& drawn, bool sliced) const {
+    const UndoOff undoOff(edit_->document());
+    std::size_t slice = kFirstSliceLines;
+    SliceTexts texts(lines, slice);
+    while (!texts.Done()) {
+      if (MemoSliceSeam()) MemoSliceSeam()();
+      const auto start = std::chrono::steady_clock::now();
+      const SliceTexts::Slice next = texts.Take(slice);
+      if (ShownCount() == 0) {
+        edit_->setPlainText(next.text);
+      } else {
+        edit_->appendPlainText(next.text);
+      }
+      const auto took = std::chrono::steady_clock::now() - start;
+      if (took < kSliceTime / 2) {
+        slice = std::min(slice * 2, kMostSliceLines);
+      } else if (took > kSliceTime * 2) {
+        slice = std::max(slice / 2, kFewestSliceLines);
+      }
+      for (std::size_t i = drawn; i < drawn + next.lines; ++i) lines[i] = {};
+      drawn += next.lines;
+      if (sliced) ReportProgress(drawn);
     }
   }
 
   QPlainTextEdit* edit_;
-  mutable std::vector<AnsiString> pending_;
+  mutable std::vector<HeldLine> pending_;
   mutable bool flushing_ = false;
   // The lines shown when the running command began.
   int mark_ = 0;
