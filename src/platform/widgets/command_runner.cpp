@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <new>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,7 @@ class CommandScope {
 
   void Cancel() {
     WithdrawListing();
-    for (auto step = undoSteps.rbegin(); step != undoSteps.rend(); ++step) (*step)();
+    for (const auto& step : std::views::reverse(undoSteps)) step();
   }
 
  private:
