@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <new>
-#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -107,7 +107,7 @@ class CommandScope {
 
   void Cancel() {
     WithdrawListing();
-    for (const auto& step : std::views::reverse(undoSteps)) step();
+    std::for_each(undoSteps.rbegin(), undoSteps.rend(), [](const auto& step) { step(); });
   }
 
  private:
