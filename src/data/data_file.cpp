@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/runtime/exception.h"
+#include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 
 namespace {
@@ -21,27 +21,6 @@ constexpr std::size_t kRecordsPerRead = 512;
 // The record itself is 112 bytes; the rest is its line in the listing.
 constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
-std::optional<std::uint64_t> MachineAvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit) {
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  }
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0) {
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-  }
-  return std::nullopt;
-}
-
-std::function<std::optional<std::uint64_t>()>& AvailableMemorySource() {
-  static std::function<std::optional<std::uint64_t>()> source = MachineAvailableMemory;
-  return source;
-}
-
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
   return EOutOfMemory(Ansi("Файл данных «") + DisplayFileName(fileName) +
                       Ansi("» слишком велик: ") + std::to_string(records) +
@@ -49,13 +28,13 @@ EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
 }
 
 // Refusing up front keeps the program from being killed half way through a listing, which an
-// allocation failure does not always prevent where memory is overcommitted. This holds only for
-// the moment of opening: other programs may take the memory while the command runs.
+// allocation failure does not always prevent where memory is overcommitted or capped by a
+// cgroup. This holds only for the moment of opening: other programs may take the memory while
+// the command runs.
 void RequireFitsInMemory(const FilePath& fileName, std::uint64_t records) {
-  const std::optional<std::uint64_t> available = AvailableMemorySource()();
-  if (available && records > *available / kPeakBytesPerRecord) {
-    throw TooLargeError(fileName, records);
-  }
+  RequireMemory(records * kPeakBytesPerRecord,
+                Ansi("Файл данных «") + DisplayFileName(fileName) + Ansi("»"),
+                std::to_string(records) + Ansi(" записей"));
 }
 
 PosixFile OpenDataFile(const FilePath& fileName, int flags) {
@@ -80,10 +59,6 @@ class AppendLock {
 };
 
 }  // namespace
-
-void SetAvailableMemorySource(std::function<std::optional<std::uint64_t>()> source) {
-  AvailableMemorySource() = source ? std::move(source) : MachineAvailableMemory;
-}
 
 DataFile::DataFile(PosixFile file) : file_(std::move(file)) {}
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "memory_reserve.h"
 #include "native_widgets.h"
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
@@ -112,6 +113,14 @@ class CommandScope {
     for (const auto& [memo, count] : checkpoint_) memo->TruncateShownLines(count);
   }
 
+  // Memory ran out: the reserve makes room for Qt to withdraw the command's lines and, after
+  // them, to show the message.
+  void WithdrawForWantOfMemory() {
+    reserve_.Release();
+    DropPendingLines();
+    WithdrawListing();
+  }
+
   // Lines that could not be drawn for want of memory are given up, which frees that memory.
   static void DropPendingLines() {
     for (const auto& form : Application->forms_) {
@@ -121,6 +130,7 @@ class CommandScope {
 
  private:
   CursorScope cursor_{Qt::WaitCursor};
+  MemoryReserve reserve_;
   ListingCheckpoint checkpoint_;
   std::optional<FormInputBlocker> blocker_;
 };
@@ -185,6 +195,9 @@ void RunHandler(const std::function<void()>& handler) {
         Application->FlushPendingLines();
       } catch (const EAbort&) {
         scope->WithdrawListing();
+      } catch (const std::bad_alloc&) {
+        scope->WithdrawForWantOfMemory();
+        throw;
       }
     }
     // Input that came during the last stretch of work is swallowed here, not taken as new commands.

@@ -7,7 +7,9 @@
 // keeps the windows live through progress reports, and a progress window shows once the command
 // has worked half a second. Afterwards the memo lines it held back are drawn. Nothing it raises
 // passes into the message loop: its exceptions go to the application's exception display, and a
-// cancelled command (EAbort) leaves every memo box as it was before and shows nothing.
+// cancelled command (EAbort) leaves every memo box as it was before and shows nothing. A command
+// that runs out of memory (std::bad_alloc, raised also before any large hand-over to Qt that could
+// not be had) leaves every memo box as it was before and shows «Недостаточно памяти».
 //
 // Called from the running handler itself (a check box set in code), it runs the handler directly;
 // called from an event handled while a command reports progress, it does nothing.

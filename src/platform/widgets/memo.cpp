@@ -9,9 +9,12 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
+#include "memory_reserve.h"
 #include "native_widgets.h"
+#include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
 #include "storable_text.h"
@@ -113,12 +116,20 @@ class MemoLines : public TStrings {
     return FromQString(edit_->document()->findBlockByNumber(index).text());
   }
 
-  // A listing of a million lines takes a while to gather, so it reports lines gathered.
+  // A listing of a million lines takes a while to gather, so it reports lines gathered. The
+  // gathered text must fit in the memory budget: a block's length counts its line break, which
+  // becomes CR LF.
   AnsiString Text() const override {
     Flush();
     AnsiString text;
     const int count = ShownCount();
     if (count == 0) return text;
+    std::size_t size = 0;
+    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+      size += static_cast<std::size_t>(block.length()) + 1;
+    }
+    RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
+    text.reserve(size);
     BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
     std::uint64_t gathered = 0;
     for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
@@ -198,6 +209,10 @@ class MemoLines : public TStrings {
       if (i > begin) *out++ = u'\n';
       out = Cp1251ToUtf16(pending_[i], out);
     }
+    const QTextDocument* document = edit_->document();
+    RequireRoomForEditor(EditorRoomFor(end - begin, static_cast<std::size_t>(text.size()),
+                                       static_cast<std::size_t>(ShownCount()),
+                                       static_cast<std::size_t>(document->characterCount())));
     if (ShownCount() == 0) {
       edit_->setPlainText(text);
     } else {
@@ -256,5 +271,8 @@ AnsiString TMemo::GetText() const {
 void TMemo::SetText(const AnsiString& text) {
   // Lines still held back belong to the text being replaced; drawn later they would follow it.
   FlushPendingLines();
-  Editor(Widget())->setPlainText(ToQString(text));
+  const QString replacement = ToQString(text);
+  RequireRoomForEditor(EditorRoomFor(static_cast<std::size_t>(replacement.count(u'\n')) + 1,
+                                     static_cast<std::size_t>(replacement.size()), 0, 0));
+  Editor(Widget())->setPlainText(replacement);
 }
