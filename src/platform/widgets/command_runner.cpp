@@ -116,8 +116,8 @@ class CommandScope {
   // Memory ran out: the reserve makes room for Qt to withdraw the command's lines and, after
   // them, to show the message.
   void WithdrawForWantOfMemory() {
-    reserve_.Release();
     DropPendingLines();
+    reserve_.Release();
     WithdrawListing();
   }
 

@@ -75,12 +75,24 @@ class MemoLines : public TStrings {
  public:
   explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
 
-  void Add(const AnsiString& line) override { pending_.push_back(line); }
+  // Every few thousand lines the held-back ones must still leave the room to draw them: found
+  // short here, the command stops in our own code, not inside Qt while it paints the progress
+  // window (a thread Qt cannot start there hangs it) or takes the lines.
+  void Add(const AnsiString& line) override {
+    pending_.push_back(line);
+    pendingCharacters_ += line.size() + 1;
+    if (pending_.size() % kFirstSliceLines == 0) {
+      RequireRoomForEditor(
+          EditorRoomFor(pending_.size(), pendingCharacters_, static_cast<std::size_t>(ShownCount()),
+                        static_cast<std::size_t>(edit_->document()->characterCount())));
+    }
+  }
 
   void Delete(int index) override {
     const int shown = ShownCount();
     CheckIndex(index, shown + static_cast<int>(pending_.size()));
     if (index >= shown) {
+      pendingCharacters_ -= pending_[static_cast<std::size_t>(index - shown)].size() + 1;
       pending_.erase(pending_.begin() + (index - shown));
       return;
     }
@@ -101,7 +113,7 @@ class MemoLines : public TStrings {
   }
 
   void Clear() override {
-    pending_.clear();
+    DropPending();
     edit_->clear();
   }
 
@@ -169,14 +181,19 @@ class MemoLines : public TStrings {
       }
     } catch (...) {
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(drawn));
+      pendingCharacters_ = 0;
+      for (const AnsiString& line : pending_) pendingCharacters_ += line.size() + 1;
       flushing_ = false;
       throw;
     }
-    pending_.clear();
+    DropPending();
     flushing_ = false;
   }
 
-  void DropPending() { pending_.clear(); }
+  void DropPending() const {
+    pending_.clear();
+    pendingCharacters_ = 0;
+  }
 
   // An empty document still has one empty block; it shows no lines.
   int ShownCount() const {
@@ -185,7 +202,7 @@ class MemoLines : public TStrings {
   }
 
   void TruncateShown(int count) {
-    pending_.clear();
+    DropPending();
     if (count >= ShownCount()) return;
     if (count <= 0) {
       edit_->clear();
@@ -222,6 +239,8 @@ class MemoLines : public TStrings {
 
   QPlainTextEdit* edit_;
   mutable std::vector<AnsiString> pending_;
+  // The held-back lines' characters, each line break counted.
+  mutable std::size_t pendingCharacters_ = 0;
   mutable bool flushing_ = false;
 };
 

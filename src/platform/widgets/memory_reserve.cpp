@@ -1,5 +1,6 @@
 #include "memory_reserve.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <new>
@@ -17,7 +18,7 @@ constexpr std::size_t kEditorBytesPerLine = 512;
 constexpr std::size_t kEditorSlackBytes = std::size_t{16} << 20;
 
 // Enough for Qt to withdraw a long listing (one undo step a line) and show a message box.
-constexpr std::size_t kReserveBytes = std::size_t{64} << 20;
+constexpr std::size_t kReserveBytes = std::size_t{32} << 20;
 
 // Anonymous private writable pages count against RLIMIT_AS and RLIMIT_DATA as malloc's do, but,
 // never touched, take no memory.
@@ -47,4 +48,6 @@ MemoryReserve::~MemoryReserve() { Release(); }
 void MemoryReserve::Release() {
   if (block_ != nullptr) ::munmap(block_, kReserveBytes);
   block_ = nullptr;
+  // The lines given up lie free in the heap, where a large allocation of Qt's cannot use them.
+  ::malloc_trim(0);
 }

@@ -26,6 +26,7 @@ class MemoryReserve {
   MemoryReserve(const MemoryReserve&) = delete;
   MemoryReserve& operator=(const MemoryReserve&) = delete;
 
+  // Gives the reserve back, and with it the free memory the heap keeps for later.
   void Release();
 
  private:
