@@ -16,10 +16,13 @@ namespace {
 constexpr std::size_t kRecordsPerRead = 512;
 
 // Peak memory per record of the dearest reading command, rounded up: opening and listing a file
-// peaks at 547 bytes a record, sorting and listing it at 539, a search at 223 (1,000,000 records:
-// `/usr/bin/time -v` on the window benchmark of each, less the same program running nothing).
-// The record itself is 112 bytes; the rest is its line in the listing.
-constexpr std::uint64_t kPeakBytesPerRecord = 560;
+// peaks at 589 bytes a record for 1,000,000 records and 597 for 200,000 (the window's open in
+// tests/window/memory_limit_child: `/usr/bin/time -f %M` less the same program opening 3
+// records); sorting and listing cost less (539 against 547 for the open, measured together
+// before), a search less still. The record itself is 112 bytes; the rest is its line in the
+// listing. In a 150 MB memory cgroup an open of 235,000 records peaked at 143 MB and was not
+// killed; 260,000, which a figure of 560 let through, were.
+constexpr std::uint64_t kPeakBytesPerRecord = 640;
 
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
   return EOutOfMemory(Ansi("Файл данных «") + DisplayFileName(fileName) +

@@ -233,12 +233,12 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
   };
   std::vector<EmployeeRecord> records(1000, first_);
   const std::string fileName = FileWith(FileImage(records));
-  // The two rows of 546 and 547 kB pin the cost of a record at 560 bytes (1,000 records need
-  // 560,000 bytes): a change to it must change them.
+  // The two rows of 624 and 625 kB pin the cost of a record at 640 bytes (1,000 records need
+  // 640,000 bytes): a change to it must change them.
   const Case cases[] = {
       {"plenty", std::uint64_t{1} << 30, false},
-      {"just enough", 547 * 1024, false},
-      {"just short", 546 * 1024, true},
+      {"just enough", 625 * 1024, false},
+      {"just short", 624 * 1024, true},
       {"the records alone", 1000 * 112, true},
       {"none", 0, true},
   };
