@@ -104,6 +104,7 @@ void DataFile::Append(const EmployeeRecord& record) {
 }
 
 bool DataFile::ReadNext(EmployeeRecord& record) {
+  if (recordsRead_ == recordCount_) return false;
   if (bufferedBytes_ - readOffset_ < RecordSize) {
     if (readBuffer_.empty()) readBuffer_.resize(kRecordsPerRead * RecordSize);
     const std::size_t left = bufferedBytes_ - readOffset_;
@@ -127,9 +128,7 @@ std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName) {
   } catch (const std::exception&) {  // std::bad_alloc or std::length_error
     throw TooLargeError(fileName, count);
   }
-  // The count is the one taken at opening: a file that shrinks meanwhile yields the whole records
-  // still there, and one that grows is read no further.
   EmployeeRecord record;
-  while (records.size() < count && file.ReadNext(record)) records.push_back(record);
+  while (file.ReadNext(record)) records.push_back(record);
   return records;
 }

@@ -10,6 +10,12 @@
 // A data file: EmployeeRecord images end to end, no header. It holds length / RecordSize
 // records; a shorter fragment at the end is never read.
 //
+// A reader takes the record count once, when it opens the file, and reads no further than that:
+// records another program adds meanwhile are left for the next command (so every command that
+// lists the file, open, both sorts and both searches, lists at most the records the file held
+// when it began, the count the memory guard weighed), and a file cut meanwhile yields the whole
+// records still there.
+//
 // Every failure raises EInOutError whose message names the file (or says that no data file has
 // been chosen yet) and the system's reason. The file is closed when the object goes.
 class DataFile {
@@ -34,8 +40,8 @@ class DataFile {
   // programs adding to one file never write at the same place.
   void Append(const EmployeeRecord& record);
 
-  // Reads the next whole record; false at the end of the file or at a torn fragment. Reports
-  // progress in records read.
+  // Reads the next whole record; false once RecordCount() records are read, or earlier at the end
+  // of a file cut meanwhile (a torn fragment included). Reports progress in records read.
   bool ReadNext(EmployeeRecord& record);
 
   // The whole records the file held when it was opened for reading.

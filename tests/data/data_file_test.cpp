@@ -26,6 +26,7 @@
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
 #include "support/file_size_limit.h"
+#include "support/held_lock.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
@@ -386,15 +387,11 @@ TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
 }
 
 // Another program's add holds the file's lock: an add waits without freezing the window, can be
-// cancelled meanwhile, and goes through once the holder lets go.
-TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelled) {
+// cancelled meanwhile, gives up after its patience, and goes through once the holder lets go.
+TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp) {
   const std::string fileName = FileWith(FileImage({first_}));
-  const int holder = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+  HeldLock holder(fileName);
+  ASSERT_TRUE(holder.Held());
   const Watchdog watchdog(30);
 
   {
@@ -405,37 +402,69 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelled) {
   }
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 
+  constexpr std::chrono::milliseconds kPatience(50);
+  SetLockPatience(kPatience);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    DataFile::OpenForAppend(fileName).Append(second_);
+    ADD_FAILURE() << "the add wrote past another holder's lock";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(error.Message().find(Ansi("файл занят другой программой")), std::string::npos)
+        << error.what();
+    EXPECT_NE(error.Message().find(fileName), std::string::npos) << error.what();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kPatience);
+  SetLockPatience(std::chrono::milliseconds(0));
+  EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
+
   std::thread letGo([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    whole.l_type = F_UNLCK;
-    ::fcntl(holder, F_OFD_SETLK, &whole);
+    holder.Release();
   });
   DataFile::OpenForAppend(fileName).Append(second_);
   letGo.join();
-  ::close(holder);
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
 }
 
+// Two processes add at full speed, each up to a number of records or until a time is up, so that
+// a slow disk (each add is synced) shortens the run instead of outlasting the test's timeout.
+// Each child tells how many of its adds returned; every one of them must be in the file.
 TEST_F(DataFileTest, TwoProcessesAddingToOneFileLoseNoRecord) {
   const std::string fileName = folder_.File("shared.dat");
   DataFile::CreateEmpty(fileName);
   constexpr int kAddsEach = 3000;
+  const auto stopAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int reports[2];
+  ASSERT_EQ(pipe(reports), 0);
   std::vector<pid_t> writers;
   for (int writer = 1; writer <= 2; ++writer) {
     writers.push_back(Spawn([&, writer] {
+      close(reports[0]);
+      int added = 0;
       // Each add opens the file anew, as the window's add command does.
-      for (int sequence = 0; sequence < kAddsEach; ++sequence) {
-        DataFile::OpenForAppend(fileName).Append(NumberedRecord(writer, sequence));
+      while (added < kAddsEach && std::chrono::steady_clock::now() < stopAt) {
+        DataFile::OpenForAppend(fileName).Append(NumberedRecord(writer, added));
+        ++added;
       }
+      const int report[2] = {writer, added};
+      if (write(reports[1], report, sizeof report) != sizeof report) _exit(1);
     }));
   }
+  close(reports[1]);
+  int added[3] = {0, 0, 0};
+  for (int report[2]; read(reports[0], report, sizeof report) == sizeof report;) {
+    added[report[0]] = report[1];
+  }
+  close(reports[0]);
   for (const pid_t writer : writers) {
     int status = 0;
     waitpid(writer, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
+  ASSERT_GT(added[1], 0);
+  ASSERT_GT(added[2], 0);
 
-  ASSERT_EQ(ReadBytes(fileName).size(), 2u * kAddsEach * RecordSize);
+  ASSERT_EQ(ReadBytes(fileName).size(), static_cast<std::size_t>(added[1] + added[2]) * RecordSize);
   int next[3] = {0, 0, 0};
   std::size_t interleavings = 0;
   int previousWriter = 0;
@@ -447,10 +476,10 @@ TEST_F(DataFileTest, TwoProcessesAddingToOneFileLoseNoRecord) {
     if (writer != previousWriter) ++interleavings;
     previousWriter = writer;
   }
-  EXPECT_EQ(next[1], kAddsEach);
-  EXPECT_EQ(next[2], kAddsEach);
-  std::printf("two writers: %d records each, all %d whole and in order, writer changed %zu times\n",
-              kAddsEach, 2 * kAddsEach, interleavings);
+  EXPECT_EQ(next[1], added[1]);
+  EXPECT_EQ(next[2], added[2]);
+  std::printf("two writers: %d and %d records, all whole and in order, writer changed %zu times\n",
+              added[1], added[2], interleavings);
 }
 
 }  // namespace

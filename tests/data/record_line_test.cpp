@@ -57,11 +57,13 @@ TEST(RecordLineTest, SlotsWithoutZeroByteAreCutAtTheirEnds) {
 TEST(ShowRecordTest, AppendsOneLineAtTheEnd) {
   TStringList lines;
   lines.Add("before");
-  const EmployeeRecord record = MakeRecord("Б", 2, 1, 1, 2000, "x");
-  ShowRecord(record, &lines);
+  const char saved = DecimalSeparator();
+  SetDecimalSeparator(',');
+  ShowRecord(MakeRecord("Б", 2.5, 1, 1, 2000, "x"), &lines);
+  SetDecimalSeparator(saved);
   ASSERT_EQ(lines.Count(), 2);
   EXPECT_EQ(lines.Strings(0), "before");
-  EXPECT_EQ(lines.Strings(1), RecordLine(record));
+  EXPECT_EQ(lines.Strings(1), Ansi("Б  № отдела:2,5  Дата начала работы 1.1.2000 Должность x"));
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ std::optional<InjectedFault> FailEveryCall::Before(FileCall call) {
   return InjectedFault{errorNumber_, false};
 }
 
+std::optional<InjectedFault> BeforeFirstRead::Before(FileCall call) {
+  if (call == FileCall::Read && change_) std::exchange(change_, nullptr)();
+  return std::nullopt;
+}
+
 std::string FileCallName(FileCall call) {
   switch (call) {
     case FileCall::Open:

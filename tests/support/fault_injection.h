@@ -2,8 +2,10 @@
 
 #include <errno.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/runtime/posix_file.h"
 
@@ -61,6 +63,20 @@ class FailEveryCall : public InstalledFileCallHook {
  private:
   FileCall call_;
   int errorNumber_;
+};
+
+// Runs `change` once, just before the file layer's first read while it lives: a test changes a
+// file between a reader's opening and its reading.
+class BeforeFirstRead : public InstalledFileCallHook {
+ public:
+  explicit BeforeFirstRead(std::function<void()> change) : change_(std::move(change)) {}
+
+  std::optional<InjectedFault> Before(FileCall call) override;
+
+  bool Changed() const { return !change_; }
+
+ private:
+  std::function<void()> change_;
 };
 
 std::string FileCallName(FileCall call);

@@ -7,8 +7,6 @@
 
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
-#include "platform/widgets/progress_window.h"
-#include "support/modal_answer.h"
 
 namespace {
 
@@ -71,14 +69,6 @@ void ProbeFormTest::TearDown() {
   SetDialogSeam({});
   Application->DestroyForms();
 }
-
-void LongCommandTest::TearDown() {
-  ProgressWindow::SetDelay(ProgressWindow::kDefaultDelay);
-  SetMemoSliceSeam({});
-  ProbeFormTest::TearDown();
-}
-
-QWidget* LongCommandTest::ProgressBox() { return ModalAnswer::TopLevelNamed("ProgressWindow")(); }
 
 void LongCommandTest::Work(Milliseconds span, const std::function<bool()>& stop) {
   const auto start = std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
+#include "support/long_command.h"
 
 // A small form with one control of each kind, for the platform's GUI tests.
 class ProbeForm : public TForm {
@@ -58,14 +59,9 @@ class ProbeFormTest : public ::testing::Test {
 
 using Milliseconds = std::chrono::milliseconds;
 
-// A ProbeForm whose button runs long work; puts the progress window's delay and the memo's slice
-// seam back after each test.
-class LongCommandTest : public ProbeFormTest {
+// A ProbeForm whose button runs long work.
+class LongCommandTest : public LongCommandFixture<ProbeFormTest> {
  protected:
-  void TearDown() override;
-
-  static QWidget* ProgressBox();
-
   // Long work as the algorithms do it: one stage, a report at every loop head, a line listed every
   // so often. Ends when `span` has passed or `stop` says so.
   void Work(

@@ -90,6 +90,89 @@ class FileCommandsTest : public ::testing::Test {
 
 const std::string kHeading = "--------- Все сведения ---------";
 
+// A reader takes the record count when it opens the file: another program's adds meanwhile wait
+// for the next command, and a file cut meanwhile lists the whole records still there.
+TEST_F(FileCommandsTest, AFileChangedWhileACommandReadsItListsWhatItHeldWhenTheCommandBegan) {
+  // Equal start dates: a search finds every record, and each sort's order of them is known.
+  const std::vector<EmployeeRecord> records = {MakeRecord("A", 1, 5, 6, 2001, "x"),
+                                               MakeRecord("B", 2, 5, 6, 2001, "x"),
+                                               MakeRecord("C", 3, 5, 6, 2001, "x")};
+  const std::vector<std::string> lines = {ListedLine("A", "1", "5.6.2001", "x"),
+                                          ListedLine("B", "2", "5.6.2001", "x"),
+                                          ListedLine("C", "3", "5.6.2001", "x")};
+  const std::string fileName = folder_.File("staff.dat");
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    std::vector<std::string> kept;
+  };
+  const Change changes[] = {
+      {"two records added",
+       [&] {
+         std::FILE* file = std::fopen(fileName.c_str(), "ab");
+         const std::string added =
+             FileImage({MakeRecord("D", 4, 5, 6, 2001, "x"), MakeRecord("E", 5, 5, 6, 2001, "x")});
+         std::fwrite(added.data(), 1, added.size(), file);
+         std::fclose(file);
+       },
+       lines},
+      {"cut to a record and a half",
+       [&] { std::filesystem::resize_file(fileName, 168); },
+       {lines[0]}},
+      {"cut to nothing", [&] { std::filesystem::resize_file(fileName, 0); }, {}},
+  };
+  using Listing = std::vector<std::string>;
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    std::function<Listing(Listing)> listing;  // from the records' lines in file order
+  };
+  const Command commands[] = {
+      {"Открыть", [&] { ClickChoosing("Button5", fileName); },
+       [](Listing kept) {
+         kept.insert(kept.begin(), kHeading);
+         return kept;
+       }},
+      {"Метод прямого выбора",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(0);
+         Click("Button6");
+       },
+       [](Listing kept) { return kept; }},
+      {"QuickSort",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(1);
+         Click("Button6");
+       },
+       [](Listing kept) { return Listing(kept.rbegin(), kept.rend()); }},
+      {"Линейный поиск",
+       [&] {
+         window_->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+         SetSearchKey("5", "6", "2001");
+         Click("Button8");
+       },
+       [](Listing kept) {
+         if (kept.empty()) kept.push_back("Такого человека нет в Вашей корпорации");
+         kept.insert(kept.begin(), "Искомый работник:");
+         return kept;
+       }},
+  };
+  for (const Change& change : changes) {
+    for (const Command& command : commands) {
+      SCOPED_TRACE(std::string(command.name) + ", " + change.what);
+      WriteBytes(fileName, FileImage(records));
+      DataFileName = fileName;
+      Click("Button3");
+      dialogs_.messages.clear();
+      const BeforeFirstRead changing(change.apply);
+      command.run();
+      EXPECT_TRUE(changing.Changed());
+      EXPECT_EQ(MainWindowListing(), command.listing(change.kept));
+      EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front().text;
+    }
+  }
+}
+
 // --- names of any characters ---
 
 TEST_F(FileCommandsTest, AnyFolderAndFileNameWorksAndIsShownWithQuestionMarksForWhatCannotBe) {

@@ -54,20 +54,20 @@ TEST_F(WithoutDesignFontTest, WindowAndControlsTakeTheMachinesSansSerifFamily) {
   }
 }
 
-TEST_F(WithoutDesignFontTest, EveryCaptionFitsItsControl) {
-  const std::vector<Caption> captions = CaptionsOf(*window_);
-  for (const Caption& caption : captions) {
-    SCOPED_TRACE(caption.control + ": " + caption.text);
-    EXPECT_LE(caption.width, caption.room);
+TEST_F(WithoutDesignFontTest, EveryCaptionShowsWhole) {
+  const std::vector<CaptionInk> inks = CaptionInksOf(*window_);
+  for (const CaptionInk& ink : inks) {
+    SCOPED_TRACE(ink.control + ": " + ink.text);
+    EXPECT_TRUE(ShowsWhole(ink)) << InkSizes(ink);
   }
-  // The radio items are checked in the places the group's layout gave them.
-  const auto items = std::count_if(captions.begin(), captions.end(), [](const Caption& caption) {
-    return caption.text == "Метод прямого выбора" || caption.text == "QuickSort";
+  // The radio items are measured in the places the group's layout gave them.
+  const auto items = std::count_if(inks.begin(), inks.end(), [](const CaptionInk& ink) {
+    return ink.text == "Метод прямого выбора" || ink.text == "QuickSort";
   });
   EXPECT_EQ(items, 2);
 }
 
-// A control shrinks only as far as its own caption needs, one pixel at a time.
+// A control shrinks only as far as its own caption needs by the fitting rule, one pixel at a time.
 TEST_F(WithoutDesignFontTest, EachControlKeepsTheLargestSizeAtWhichItsCaptionFits) {
   for (const ControlRow& row : Form1Controls()) {
     const ControlDesign& design = row.Design;

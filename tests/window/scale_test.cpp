@@ -44,16 +44,16 @@ TEST_F(DoubleScaleTest, WindowAndEveryControlAreTwiceTheDesignInDevicePixels) {
 }
 
 // Font sizes are in the same scaled pixels as the geometry, so texts double with their boxes.
-TEST_F(DoubleScaleTest, TextsKeepTheirDesignSizesAndCaptionsStillFit) {
+TEST_F(DoubleScaleTest, TextsKeepTheirDesignSizesAndCaptionsStillShowWhole) {
   for (const ControlRow& row : Form1Controls()) {
     const ControlDesign& design = row.Design;
     SCOPED_TRACE(design.Name);
     QWidget* control = window_->findChild<QWidget*>(design.Name);
     EXPECT_EQ(QFontInfo(control->font()).pixelSize(), design.Font == FontChoice::Own ? 16 : 11);
   }
-  for (const Caption& caption : CaptionsOf(*window_)) {
-    SCOPED_TRACE(caption.control + ": " + caption.text);
-    EXPECT_LE(caption.width, caption.room);
+  for (const CaptionInk& ink : CaptionInksOf(*window_)) {
+    SCOPED_TRACE(ink.control + ": " + ink.text);
+    EXPECT_TRUE(ShowsWhole(ink)) << InkSizes(ink);
   }
 }
 

@@ -33,6 +33,8 @@
 #include "platform/widgets/progress_window.h"
 #include "support/dialog_answers.h"
 #include "support/file_size_limit.h"
+#include "support/held_lock.h"
+#include "support/long_command.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
 #include "support/records.h"
@@ -445,17 +447,26 @@ TEST_F(Form1Test, DataFileRemovedSinceItWasOpenedIsReportedByEveryReader) {
 
 // --- leaving the program ---
 
-TEST_F(Form1Test, ExitSaysGoodbyeThenClosesTheWindow) {
-  Click("Button7");
-  ASSERT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_EQ(dialogs_.messages[0].text, "Доброго дня!!!");
-  EXPECT_FALSE(window_->isVisible());
-}
-
-TEST_F(Form1Test, ClosingTheWindowItselfSaysNothing) {
-  window_->close();
-  EXPECT_FALSE(window_->isVisible());
-  EXPECT_TRUE(dialogs_.messages.empty());
+TEST_F(Form1Test, ExitSaysGoodbyeAndClosesTheWindowWhileTheCloseBoxClosesItSilently) {
+  struct Case {
+    const char* way;
+    std::function<void()> close;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"Выход", [&] { Click("Button7"); }, {"Доброго дня!!!"}},
+      {"close box", [&] { window_->close(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    window_->show();
+    dialogs_.messages.clear();
+    c.close();
+    std::vector<std::string> shown;
+    for (const DialogAnswers::Message& message : dialogs_.messages) shown.push_back(message.text);
+    EXPECT_EQ(shown, c.messages);
+    EXPECT_FALSE(window_->isVisible());
+  }
 }
 
 // --- the real file dialog ---
@@ -512,30 +523,39 @@ TEST_F(Form1Test, RunWithoutChosenMethodDoesNothing) {
   EXPECT_TRUE(dialogs_.messages.empty());
 }
 
-TEST_F(Form1Test, SortsListTheChosenOrderAndLeaveTheFileUnchanged) {
+TEST_F(Form1Test, EachRadioItemRunsItsOwnSortAndLeavesTheFileUnchanged) {
+  // Departments ascend as dates do, so the two methods list these in opposite orders.
+  const EmployeeRecord ivanov = MakeRecord("Иванов", 1, 1, 1, 2000, "инженер");
+  const EmployeeRecord petrov = MakeRecord("Петров", 2, 2, 2, 2001, "техник");
+  const EmployeeRecord sidorov = MakeRecord("Сидоров", 3, 3, 3, 2002, "мастер");
+  const std::string lineA = ListedLine("Иванов", "1", "1.1.2000", "инженер");
+  const std::string lineB = ListedLine("Петров", "2", "2.2.2001", "техник");
+  const std::string lineC = ListedLine("Сидоров", "3", "3.3.2002", "мастер");
   const std::string fileName = folder_.File("staff.dat");
-  const std::string image =
-      FileImage({MakeRecord("A", 5, 1, 1, 2000, "x"), MakeRecord("B", 5, 2, 2, 2001, "x"),
-                 MakeRecord("C", 1, 3, 3, 2002, "x")});
+  const std::string image = FileImage({petrov, sidorov, ivanov});
   WriteBytes(fileName, image);
   OpenDataFile(fileName);
   struct Case {
     const char* item;
-    std::vector<const char*> names;
+    std::vector<std::string> listing;
   };
-  for (const Case& c :
-       {Case{"Метод прямого выбора", {"C", "B", "A"}}, Case{"QuickSort", {"C", "B", "A"}}}) {
+  const Case cases[] = {
+      {"Метод прямого выбора", {lineA, lineB, lineC}},
+      {"QuickSort", {lineC, lineB, lineA}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     Click("Button3");
+    bool chosen = false;
     for (auto* item : Find("RadioGroup1")->findChildren<QRadioButton*>()) {
-      if (item->text() == QString::fromUtf8(c.item)) QTest::mouseClick(item, Qt::LeftButton);
+      if (item->text() != QString::fromUtf8(c.item)) continue;
+      // On the indicator: a row is wider than its caption, and a click past the caption misses.
+      QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(item->height() / 2, item->height() / 2));
+      chosen = item->isChecked();
     }
+    ASSERT_TRUE(chosen);
     Click("Button6");
-    const std::vector<std::string> listing = MainWindowListing();
-    ASSERT_EQ(listing.size(), c.names.size());
-    for (std::size_t i = 0; i < listing.size(); ++i) {
-      EXPECT_EQ(listing[i].substr(0, 1), c.names[i]) << listing[i];
-    }
+    EXPECT_EQ(MainWindowListing(), c.listing);
     EXPECT_EQ(ReadBytes(fileName), image);
   }
 }
@@ -643,15 +663,8 @@ TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
 // A file big enough that listing it takes many slices of the memo, each a chance to cancel.
 constexpr std::size_t kManyRecords = 150'000;
 
-class LongCommandTest : public Form1Test {
+class LongCommandTest : public LongCommandFixture<Form1Test> {
  protected:
-  void TearDown() override {
-    ProgressWindow::SetDelay(ProgressWindow::kDefaultDelay);
-    Form1Test::TearDown();
-  }
-
-  static QWidget* ProgressBox() { return ModalAnswer::TopLevelNamed("ProgressWindow")(); }
-
   // Records that all start on 5.6.2001, so that a search lists every one.
   static const std::string& ManyRecordsImage() {
     static const std::string image = [] {
@@ -666,42 +679,40 @@ class LongCommandTest : public Form1Test {
     return image;
   }
 
-  // The commands that list the whole file, each started from the window.
+  // A command started from the window, and the lines it lists.
   struct Command {
     const char* name;
     std::function<void(LongCommandTest&, const std::string& fileName)> start;
     std::size_t lines;
   };
-  static std::vector<Command> ListingCommands() {
-    return {
-        {"Открыть",
-         [](LongCommandTest& test, const std::string& fileName) { test.OpenDataFile(fileName); },
-         kManyRecords + 1},
-        {"QuickSort",
-         [](LongCommandTest& test, const std::string&) {
-           Form1->RadioGroup1->SetItemIndex(1);
-           test.Click("Button6");
-         },
-         kManyRecords},
-        {"Линейный поиск",
-         [](LongCommandTest& test, const std::string&) {
-           test.Find<QCheckBox>("CheckBox1")->setChecked(true);
-           test.SetSearchKey("5", "6", "2001");
-           test.Click("Button8");
-         },
-         kManyRecords + 1},
-    };
+  static Command Open() {
+    return {"Открыть",
+            [](LongCommandTest& test, const std::string& fileName) { test.OpenDataFile(fileName); },
+            kManyRecords + 1};
   }
-
-  // Some 10^10 pair steps: long enough to cancel anywhere, too long to wait for in a test.
-  static Command SelectionSort() {
-    return {"Метод прямого выбора",
-            [](LongCommandTest& test, const std::string&) {
-              Form1->RadioGroup1->SetItemIndex(0);
+  // "Выполнить" with the radio item `item` chosen.
+  static Command Sort(const char* name, int item) {
+    return {name,
+            [item](LongCommandTest& test, const std::string&) {
+              Form1->RadioGroup1->SetItemIndex(item);
               test.Click("Button6");
             },
             kManyRecords};
   }
+  static Command QuickSort() { return Sort("QuickSort", 1); }
+  static Command LinearSearch() {
+    return {"Линейный поиск",
+            [](LongCommandTest& test, const std::string&) {
+              test.Find<QCheckBox>("CheckBox1")->setChecked(true);
+              test.SetSearchKey("5", "6", "2001");
+              test.Click("Button8");
+            },
+            kManyRecords + 1};
+  }
+  // Some 10^10 pair steps: long enough to cancel anywhere, too long to wait for in a test.
+  static Command SelectionSort() { return Sort("Метод прямого выбора", 0); }
+  // The commands that list the whole file in a time a test can wait for.
+  static std::vector<Command> ListingCommands() { return {Open(), QuickSort(), LinearSearch()}; }
 
   std::string WriteManyRecords() {
     const std::string fileName = folder_.WriteFile("many.dat", ManyRecordsImage());
@@ -710,23 +721,70 @@ class LongCommandTest : public Form1Test {
   }
 };
 
-TEST_F(LongCommandTest, CancelledCommandLeavesTheListingAndTheFileAsTheyWere) {
+// Keeps every stage the progress window showed, so that a test can tell where a command went and
+// where it stopped, and presses the window's "Отмена" at the first report of one stage (of none
+// when it is empty). It looks at every event handling of the command (a zero timer fires at each),
+// so no stage is too short for it.
+class ProgressStages {
+ public:
+  explicit ProgressStages(std::string cancelAt = {}) : cancelAt_(std::move(cancelAt)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start(0);
+  }
+
+  bool Cancelled() const { return cancelled_; }
+  const std::vector<std::string>& Shown() const { return shown_; }
+
+ private:
+  void Look() {
+    // Hidden as well: a cancelled box hides at once, while a command that went on past the cancel
+    // would still name its next stage there.
+    QWidget* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "ProgressWindow") box = widget;
+    }
+    if (box == nullptr) return;
+    const std::string stage = box->findChild<QLabel*>()->text().toStdString();
+    if (shown_.empty() || shown_.back() != stage) shown_.push_back(stage);
+    if (cancelled_ || stage != cancelAt_ || !box->isVisible()) return;
+    cancelled_ = true;
+    QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
+  }
+
+  std::string cancelAt_;
+  QTimer timer_;
+  bool cancelled_ = false;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(LongCommandTest, CancelInAnyStageLeavesTheListingAndTheFileAsTheyWere) {
   ProgressWindow::SetDelay(std::chrono::milliseconds(0));
   const std::string fileName = WriteManyRecords();
-  std::vector<Command> commands = ListingCommands();
-  commands.push_back(SelectionSort());
-  for (const Command& command : commands) {
-    SCOPED_TRACE(command.name);
+  struct Case {
+    Command command;
+    const char* stage;
+  };
+  const Case cases[] = {
+      {Open(), "Чтение файла данных"},
+      {Open(), "Вывод строк в список"},
+      {QuickSort(), "Сортировка QuickSort"},
+      {QuickSort(), "Вывод записей"},
+      {QuickSort(), "Вывод строк в список"},
+      {SelectionSort(), "Сортировка методом прямого выбора"},
+      {LinearSearch(), "Поиск"},
+      {LinearSearch(), "Вывод строк в список"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command.name) + ", " + c.stage);
     Click("Button3");
     Form1->Memo1->Lines->Add("before");
     FlushPendingLines();
-    const ModalAnswer cancel(
-        [](QWidget* box) {
-          QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
-        },
-        ProgressBox);
-    command.start(*this, fileName);
-    EXPECT_TRUE(cancel.Answered());
+    const ProgressStages stages(c.stage);
+    c.command.start(*this, fileName);
+    EXPECT_TRUE(stages.Cancelled());
+    // The command stopped in the stage it was cancelled in: no later one began.
+    ASSERT_FALSE(stages.Shown().empty());
+    EXPECT_EQ(stages.Shown().back(), c.stage) << testing::PrintToString(stages.Shown());
     EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"before"});
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(ProgressBox(), nullptr);
@@ -736,6 +794,39 @@ TEST_F(LongCommandTest, CancelledCommandLeavesTheListingAndTheFileAsTheyWere) {
   // The window is ready for the next command.
   Click("Button3");
   EXPECT_TRUE(MainWindowListing().empty());
+}
+
+TEST_F(LongCommandTest, SavingALongListingShowsEachStageAndACancelInEitherKeepsTheFormerFile) {
+  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  OpenDataFile(WriteManyRecords());
+  const std::vector<std::string> listing = MainWindowListing();
+  ASSERT_EQ(listing.size(), kManyRecords + 1);
+  const std::string results = folder_.WriteFile("results.txt", "former results");
+  const std::vector<std::string> stageNames = {"Подготовка списка к сохранению",
+                                               "Сохранение результатов"};
+  for (const std::string& stage : stageNames) {
+    SCOPED_TRACE(stage);
+    const ProgressStages stages(stage);
+    AnswerFileDialog(results);
+    Click("Button4");
+    EXPECT_TRUE(stages.Cancelled());
+    ASSERT_FALSE(stages.Shown().empty());
+    EXPECT_EQ(stages.Shown().back(), stage) << testing::PrintToString(stages.Shown());
+    EXPECT_EQ(ReadBytes(results), "former results");
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 2);
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
+    EXPECT_EQ(MainWindowListing().size(), listing.size());
+  }
+
+  const ProgressStages stages;
+  AnswerFileDialog(results);
+  Click("Button4");
+  EXPECT_EQ(stages.Shown(), stageNames);
+  std::string text;
+  for (const std::string& line : listing) text += Utf8ToCp1251(line) + "\r\n";
+  EXPECT_EQ(ReadBytes(results), text);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 2);
 }
 
 TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverything) {
@@ -786,6 +877,66 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
     EXPECT_TRUE(window_->isVisible());
     EXPECT_FALSE(std::filesystem::exists(folder_.File("other.dat")));
     dialogs_.fileAnswers.clear();
+  }
+}
+
+// Another program holds the data file's lock for good: the add waits with the window live, shows
+// the progress window after its delay, and either gives up after its patience with a message or
+// is cancelled; either way the listed line goes, the boxes keep the record and the file is as it
+// was.
+TEST_F(LongCommandTest, AddThatMeetsAnotherProgramsLockGivesUpOrIsCancelledChangingNothing) {
+  const std::string fileName = folder_.File("staff.dat");
+  CreateDataFile(fileName);
+  AddRecord({"Иванов", "1", "2", "3", "2004", "инженер"});
+  const std::string image = ReadBytes(fileName);
+  const std::vector<std::string> before = MainWindowListing();
+  const HeldLock holder(fileName);
+  ASSERT_TRUE(holder.Held());
+
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds patience;  // zero: the program's own
+    bool cancel;
+    const char* message;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"gives up", std::chrono::milliseconds(50), false, "файл занят другой программой"},
+      {"cancelled", std::chrono::milliseconds(0), true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLockPatience(c.patience);
+    dialogs_.messages.clear();
+    TypeRecord({"Петрова", "2", "10", "11", "1999", "бухгалтер"});
+    std::optional<std::chrono::steady_clock::duration> shownAfter;
+    std::string stage;
+    const auto start = std::chrono::steady_clock::now();
+    const ModalAnswer cancel(
+        [&](QWidget* box) {
+          shownAfter = std::chrono::steady_clock::now() - start;
+          stage = box->findChild<QLabel*>()->text().toStdString();
+          QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
+        },
+        c.cancel ? ModalAnswer::Finder(ProgressBox)
+                 : [] { return static_cast<QWidget*>(nullptr); });
+    Click("Button1");
+    SetLockPatience(std::chrono::milliseconds(0));
+
+    if (c.cancel) {
+      ASSERT_TRUE(shownAfter.has_value());
+      EXPECT_GE(*shownAfter, ProgressWindow::kDefaultDelay);
+      EXPECT_EQ(stage, "Ожидание доступа к файлу");
+      EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
+    } else {
+      EXPECT_NE(dialogs_.LastError().find(c.message), std::string::npos) << dialogs_.LastError();
+    }
+    EXPECT_EQ(MainWindowListing(), before);
+    EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8("Петрова"));
+    EXPECT_EQ(BoxText("Edit2"), "2");
+    EXPECT_EQ(BoxText("Edit3"), "10");
+    EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("бухгалтер"));
+    EXPECT_EQ(ReadBytes(fileName), image);
+    EXPECT_EQ(ProgressBox(), nullptr);
   }
 }
 

@@ -45,8 +45,9 @@ bool Retry(FileCall kind, Call call) {
 }
 
 // How long an add waits for another program's add to the same file, and how often it looks.
-constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr std::chrono::milliseconds kLockPatience = std::chrono::seconds(10);
 constexpr auto kLockRetry = std::chrono::milliseconds(1);
+std::chrono::milliseconds lockPatience = kLockPatience;
 
 // Sets or clears (F_UNLCK) a lock on the whole file without waiting for it.
 int SetWholeFileLock(int fd, short type) {
@@ -75,6 +76,10 @@ int OpenDescriptor(const FilePath& fileName, int flags, const AnsiString& failur
 }  // namespace
 
 void SetFileCallHook(FileCallHook* hook) { installedHook = hook; }
+
+void SetLockPatience(std::chrono::milliseconds patience) {
+  lockPatience = patience.count() > 0 ? patience : kLockPatience;
+}
 
 AnsiString DisplayFileName(const FilePath& fileName) { return Utf8ToCp1251Lossy(fileName); }
 
@@ -231,7 +236,7 @@ void PosixFile::Sync() {
 }
 
 void PosixFile::Lock() {
-  const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+  const auto giveUp = std::chrono::steady_clock::now() + lockPatience;
   bool waiting = false;
   // A lock held elsewhere is waited for in short steps, never in a call that could wait for good
   // (a holder that hangs, a lock on a network file system).

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -49,7 +50,8 @@ class PosixFile {
   // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
   // the file, in this process or another. While another holder keeps it, waits in short steps
   // that report progress (platform/progress.h), so the window stays live and the wait can be
-  // cancelled (EAbort); after ten seconds gives up with EInOutError.
+  // cancelled (EAbort); after ten seconds (see SetLockPatience) gives up with EInOutError whose
+  // reason is «файл занят другой программой».
   void Lock();
   void Unlock();
 
@@ -86,6 +88,10 @@ void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& fail
 // Makes a new or renamed entry of the file's folder survive a crash. Failures are not reported:
 // the data itself is already synced, and some file systems refuse to sync a folder.
 void SyncParentFolder(const FilePath& fileName);
+
+// Test seam: how long Lock waits for another holder before it gives up, ten seconds unless set;
+// zero restores that. A test shortens it so that giving up takes milliseconds.
+void SetLockPatience(std::chrono::milliseconds patience);
 
 // Test seam: every system call of the file layer asks the installed hook first, so that a test
 // can make any one of them fail. Not a run-time option; the program never installs one.

@@ -7,11 +7,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The sink hears of the work about this often; the clock is read about four times as often.
+// The sink hears of the work about this often. The clock is read far more often, so that a
+// stride grown on fast units stays short in time when the units turn slow.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(20);
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr auto kPollInterval = std::chrono::microseconds(100);
 constexpr std::uint64_t kLargestStride = std::uint64_t{1} << 24;
 
+ProgressClock readClock = Clock::now;
 ProgressSink* currentSink = nullptr;
 std::uint64_t stride = 1;
 Clock::time_point lastPoll;
@@ -22,7 +24,7 @@ Clock::time_point lastUpdate;
 void RestartStride() {
   stride = 1;
   progress_detail::callsUntilPoll = 1;
-  lastPoll = Clock::now();
+  lastPoll = readClock();
   lastUpdate = lastPoll - kUpdateInterval;
 }
 
@@ -37,12 +39,17 @@ void Poll(std::uint64_t done) {
     callsUntilPoll = kLargestStride;
     return;
   }
-  const Clock::time_point now = Clock::now();
-  // Double the stride while polls come too often, cut it when one came late.
-  if (now - lastPoll < kPollInterval) {
+  const Clock::time_point now = readClock();
+  // Double the stride while polls come too often; when one came late, cut it in proportion, so
+  // that the next poll comes on time at the new pace. The product stays far from overflow: at
+  // most 2^24 times the interval's 10^5 nanoseconds.
+  const auto sinceLastPoll = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastPoll);
+  if (sinceLastPoll < kPollInterval) {
     stride = std::min(stride * 2, kLargestStride);
-  } else if (now - lastPoll > 2 * kPollInterval) {
-    stride = std::max<std::uint64_t>(1, stride / 4);
+  } else if (sinceLastPoll > 2 * kPollInterval) {
+    const std::uint64_t wanted = std::chrono::nanoseconds(kPollInterval).count();
+    const auto took = static_cast<std::uint64_t>(sinceLastPoll.count());
+    stride = std::max<std::uint64_t>(1, stride * wanted / took);
   }
   lastPoll = now;
   callsUntilPoll = stride;
@@ -53,6 +60,10 @@ void Poll(std::uint64_t done) {
 }
 
 }  // namespace progress_detail
+
+void SetProgressClock(ProgressClock newClock) {
+  readClock = newClock != nullptr ? newClock : Clock::now;
+}
 
 EAbort::EAbort() : Exception(Ansi("Отменено пользователем")) {}
 

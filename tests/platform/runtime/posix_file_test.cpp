@@ -83,7 +83,8 @@ TEST(PosixFileTest, InterruptedCallsAndShortTransfersAreCarriedThrough) {
     if (!kind.absorbed) continue;
     for (long n = 1;; ++n) {
       SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(n));
-      std::string read(text.size(), '\0');
+      // Room for more than the file holds: a read comes up short only at the end of the file.
+      std::string read(text.size() + 10, '\0');
       FaultAtCall fault(n, kind.fault);
       {
         PosixFile file(fileName, O_RDWR | O_CREAT | O_TRUNC, Ansi("Не удалось открыть файл"));
@@ -91,8 +92,8 @@ TEST(PosixFileTest, InterruptedCallsAndShortTransfersAreCarriedThrough) {
         file.Sync();
       }
       PosixFile file(fileName, O_RDONLY, Ansi("Не удалось открыть файл"));
-      EXPECT_EQ(file.Read(read.data(), read.size() + 10), text.size());
-      EXPECT_EQ(read, text);
+      EXPECT_EQ(file.Read(read.data(), read.size()), text.size());
+      EXPECT_EQ(read.substr(0, text.size()), text);
       if (!fault.Reached()) break;
     }
   }

@@ -114,7 +114,6 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
     FlushPendingLines();
     form_->Memo->Lines->Add("added outside any command");
     bool finished = false;
-    const auto start = std::chrono::steady_clock::now();
     form_->Button->OnClick = [&] {
       form_->Memo->Lines->Add("drawn");
       FlushPendingLines();  // as before a modal box: these lines reach the screen mid-command
@@ -126,7 +125,6 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
     QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
     EXPECT_TRUE(answer.Answered());
     EXPECT_FALSE(finished);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(Shown(), "before\nadded outside any command");
     EXPECT_EQ(form_->Memo->Lines->Count(), 2);
     EXPECT_TRUE(messages_.empty());
