@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +16,6 @@
 #include "support/records.h"
 #include "support/temp_folder.h"
 
-extern char** environ;
-
 namespace {
 
 struct ChildRun {
@@ -29,49 +26,24 @@ struct ChildRun {
 // Runs a program with these arguments and gathers what it prints; with `cgroupProcs`, in the
 // cgroup whose cgroup.procs that is, from before it starts.
 ChildRun RunChild(std::vector<std::string> arguments, const std::string& cgroupProcs = "") {
-  if (!cgroupProcs.empty()) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {-1, "no pipe"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(pipeEnds[1], STDOUT_FILENO);
-      close(pipeEnds[0]);
-      const std::string pid = std::to_string(getpid());
-      const int procs = open(cgroupProcs.c_str(), O_WRONLY);
-      if (procs < 0 || write(procs, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) {
-        _exit(120);
-      }
-      close(procs);
-      execv(argv[0], argv.data());
-      _exit(121);
-    }
-    close(pipeEnds[1]);
-    ChildRun run;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-      run.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    if (child < 0) return {-1, "not started"};
-    waitpid(child, &run.status, 0);
-    return run;
-  }
-
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {-1, "no pipe"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    if (!cgroupProcs.empty()) {
+      // "0" is the process that writes it.
+      const int procs = open(cgroupProcs.c_str(), O_WRONLY);
+      if (procs < 0 || write(procs, "0", 1) != 1) _exit(120);
+      close(procs);
+    }
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
   close(pipeEnds[1]);
   ChildRun run;
   char buffer[4096];
@@ -79,7 +51,7 @@ ChildRun RunChild(std::vector<std::string> arguments, const std::string& cgroupP
     run.output.append(buffer, static_cast<std::size_t>(got));
   }
   close(pipeEnds[0]);
-  if (spawned != 0) return {-1, "not started"};
+  if (child < 0) return {-1, "not started"};
   waitpid(child, &run.status, 0);
   return run;
 }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -280,14 +281,21 @@ TEST(MemoryBudgetTest, TheMachinesSourcesAreRead) {
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
   if (saved.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "this process already has RLIMIT_AS";
+  // 4 GB above what the process holds now (under AddressSanitizer, terabytes of shadow).
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::uint64_t inUseKilobytes = 0;
+  while (status >> key && !(key == "VmSize:" && status >> inUseKilobytes)) {
+  }
+  ASSERT_GT(inUseKilobytes, 0u);
   struct rlimit capped = saved;
-  capped.rlim_cur = 64 * 1024 * kMegabyte;  // far above what the test uses, far below "none"
+  capped.rlim_cur = inUseKilobytes * 1024 + 4096 * kMegabyte;
   ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
   const MemoryBudget limited = ReadMemoryBudget();
   ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
   ASSERT_TRUE(limited.addressSpaceRoom.has_value());
-  EXPECT_LT(*limited.addressSpaceRoom, 64 * 1024 * kMegabyte);
-  EXPECT_GT(*limited.addressSpaceRoom, 60 * 1024 * kMegabyte);
+  EXPECT_LE(*limited.addressSpaceRoom, 4096 * kMegabyte);
+  EXPECT_GT(*limited.addressSpaceRoom, 4000 * kMegabyte);
 }
 
 }  // namespace
