@@ -1,12 +1,13 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+
+#include "timing.h"
 
 // A zero-interval timer fires at every pass of event handling, so the gaps between its firings
 // are the stretches in which the window could not repaint or take input. Each gap is taken twice:
@@ -18,7 +19,7 @@ class EventGapMeter {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Mark(); });
     timer_.start(0);
     lastWall_ = std::chrono::steady_clock::now();
-    lastCpu_ = ThreadCpuMs();
+    lastCpu_ = ThreadCpuMilliseconds();
   }
   ~EventGapMeter() { timer_.stop(); }
   EventGapMeter(const EventGapMeter&) = delete;
@@ -35,17 +36,11 @@ class EventGapMeter {
   }
 
  private:
-  static double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-  }
-
   void Mark() {
     const auto wall = std::chrono::steady_clock::now();
     longestWall_ = std::max(longestWall_, wall - lastWall_);
     lastWall_ = wall;
-    const double cpu = ThreadCpuMs();
+    const double cpu = ThreadCpuMilliseconds();
     longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
     lastCpu_ = cpu;
   }

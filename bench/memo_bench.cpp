@@ -4,24 +4,31 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "event_gap_meter.h"
 #include "platform/runtime/cp1251.h"
+#include "platform/runtime/exception.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/command_runner.h"
+#include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
+#include "timing.h"
 
 namespace {
 
 constexpr std::int64_t kSmallListing = 100'000;
 constexpr std::int64_t kLargeListing = 1'000'000;
+// What a command may have listed when it fails, such as a read error half way through a file.
+constexpr std::int64_t kListingBeforeAnError = 400'000;
 // The first runs in a process pay for fresh memory pages; enough iterations to average that out.
 constexpr double kMinSeconds = 5;
 
@@ -126,36 +133,74 @@ void BM_MemoAddThenFlush(benchmark::State& state) {
   MemoWindow window;
   TimeFillingEmptyMemo(state, window, [&] {
     for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
-    window.Memo()->FlushPendingLines();
+    FlushPendingLines();
   });
   if (window.Memo()->Lines->Count() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
 BENCHMARK(BM_MemoAddThenFlush)->Apply(BothListings);
 
-// What a command listing a file costs the user: the lines added by a handler, drawn in slices
-// that report progress, with the window's events handled and the progress window shown between
-// them. `longest_gap_ms`: the longest stretch of drawing without event handling (`_cpu_ms`: the
-// GUI thread's own processor time in it).
-void BM_MemoListingInACommand(benchmark::State& state) {
+// Times a command that lists the lines and, when `fails`, then raises an error. The lines are
+// drawn in slices that report progress, with the window's events handled and the progress window
+// shown between them. `longest_gap_ms`: the longest stretch of drawing without event handling
+// (`_cpu_ms`: the GUI thread's own processor time in it). After every listing the same text is set
+// at once, untimed: `ratio` is the median listing ÷ the median of that bulk load (`bulk_ms`).
+void TimeListingCommand(benchmark::State& state, MemoWindow& window, bool fails) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
-  MemoWindow window;
+  const QString text = JoinedText(lines);
   LongestGaps longest;
   std::optional<EventGapMeter> meter;
+  std::vector<double> listings;
+  std::vector<double> bulkLoads;
   TimeFillingEmptyMemo(state, window, [&] {
+    const auto start = std::chrono::steady_clock::now();
     meter.reset();
     RunHandler([&] {
       for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
       // Only the drawing is of interest here; adding the lines handles no events.
       meter.emplace();
+      if (fails) throw EInOutError(Ansi("Ошибка чтения файла"));
     });
+    listings.push_back(MillisecondsSince(start));
+    state.PauseTiming();
     longest.Take(*meter);
+    window.Memo()->Clear();
+    const auto bulkStart = std::chrono::steady_clock::now();
+    window.Edit()->setPlainText(text);
+    bulkLoads.push_back(MillisecondsSince(bulkStart));
+    state.ResumeTiming();
   });
   longest.Report(state);
+  state.counters["bulk_ms"] = Median(bulkLoads);
+  state.counters["ratio"] = Median(listings) / Median(bulkLoads);
   if (window.Edit()->blockCount() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
+
+// What a command listing a file costs the user.
+void BM_MemoListingInACommand(benchmark::State& state) {
+  MemoWindow window;
+  TimeListingCommand(state, window, false);
+}
 BENCHMARK(BM_MemoListingInACommand)->Apply(BothListings);
+BENCHMARK(BM_MemoListingInACommand)->Arg(kListingBeforeAnError)->Apply(ListingTimings);
+
+// The same listing from a command that then fails: its lines stay, and are drawn before the
+// error's message. Beside the listing of a command that ends well (above, the same count),
+// `longest_gap_ms` shows whether the drawing after an error is as live.
+void BM_MemoListingBeforeAnError(benchmark::State& state) {
+  MemoWindow window;
+  std::int64_t messages = 0;
+  DialogSeam seam;
+  seam.OnMessage = [&](DialogSeam::MessageKind, const AnsiString&) { ++messages; };
+  SetDialogSeam(std::move(seam));
+  TimeListingCommand(state, window, true);
+  SetDialogSeam({});
+  if (messages != static_cast<std::int64_t>(state.iterations())) {
+    state.SkipWithError("the error was not shown");
+  }
+}
+BENCHMARK(BM_MemoListingBeforeAnError)->Arg(kListingBeforeAnError)->Apply(ListingTimings);
 
 // The floor: the same text, already in Unicode, set at once (what one bulk load costs).
 void BM_SetPlainTextBaseline(benchmark::State& state) {

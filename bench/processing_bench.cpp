@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr std::size_t LargeFile = 1'000'000;
-constexpr std::size_t SelectionSortFile = 20'000;
+constexpr std::size_t kLargeFile = 1'000'000;
+constexpr std::size_t kSelectionSortFile = 20'000;
 
 const std::vector<EmployeeRecord>& LargeRandomFile() {
-  static const std::vector<EmployeeRecord> records = RandomRecords(LargeFile);
+  static const std::vector<EmployeeRecord> records = RandomRecords(kLargeFile);
   return records;
 }
 
 const std::vector<EmployeeRecord>& SelectionSortRandomFile() {
-  static const std::vector<EmployeeRecord> records = RandomRecords(SelectionSortFile);
+  static const std::vector<EmployeeRecord> records = RandomRecords(kSelectionSortFile);
   return records;
 }
 
@@ -69,7 +69,7 @@ void BM_SortByDepartment(benchmark::State& state) {
   SortFreshCopies(state, SelectionSortRandomFile(), [](std::vector<EmployeeRecord>& records) {
     SortByDepartment(std::span(records));
   });
-  CountPairSteps(state, SelectionSortFile);
+  CountPairSteps(state, kSelectionSortFile);
 }
 BENCHMARK(BM_SortByDepartment)->Unit(benchmark::kMillisecond);
 
@@ -84,14 +84,14 @@ void BM_TextbookSelectionSortByDepartment(benchmark::State& state) {
       std::swap(records[i], records[smallest]);
     }
   });
-  CountPairSteps(state, SelectionSortFile);
+  CountPairSteps(state, kSelectionSortFile);
 }
 BENCHMARK(BM_TextbookSelectionSortByDepartment)->Unit(benchmark::kMillisecond);
 
 // Departments that fall as the file goes on: every pair step exchanges, the worst case for
 // skipping pairs in blocks. Baseline: the pair steps on whole records.
 std::vector<EmployeeRecord> FallingDepartments() {
-  std::vector<EmployeeRecord> records = RandomRecords(SelectionSortFile / 4);
+  std::vector<EmployeeRecord> records = RandomRecords(kSelectionSortFile / 4);
   for (std::size_t k = 0; k < records.size(); ++k) {
     records[k].Department = static_cast<double>(records.size() - k);
   }

@@ -16,11 +16,13 @@
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "event_gap_meter.h"
+#include "peak_memory.h"
 #include "platform/runtime/cp1251.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
+#include "timing.h"
 #include "window/unit1.h"
 
 // The window's commands on a data file of 1,000,000 records (112 MB), as the user meets them:
@@ -30,23 +32,50 @@
 // from the last to the end; `longest_gap_cpu_ms` counts only the GUI thread's own processor time in
 // it); and the cancel benchmark `cancel_to_ready_ms`, from the click on
 // "Отмена" to the window taking commands again.
+//
+// The listing commands are set beside a bulk load of the same listing in the same run: every
+// iteration times the command and then its baseline, and the counters give the medians and
+// `ratio` (command ÷ `bulk_ms`, the text already in Unicode set into the listing box with one
+// setPlainText), and `gui_cpu_ratio`, the same for the GUI thread's own processor time, which a
+// busy machine does not stretch. "Открыть" also gets `reading_bulk_ms`: a window that reads the
+// file, formats every line and sets the whole text at once.
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRecords = 1'000'000;
+constexpr int kSmallRecords = 100'000;
 // Straight selection is quadratic: a size at which it works for seconds.
 constexpr int kSelectionRecords = 60'000;
+// The start date every record of the all-matching file has.
+constexpr int kMatchDay = 15;
+constexpr int kMatchMonth = 6;
+constexpr int kMatchYear = 2001;
+
+const std::string& BenchDataFile(const std::string& name,
+                                 const std::vector<EmployeeRecord>& records) {
+  static TempFolder folder;
+  static std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& [known, fileName] : files) {
+    if (known == name) return fileName;
+  }
+  files.emplace_back(name, folder.WriteFile(name + ".dat", FileImage(records)));
+  return files.back().second;
+}
 
 const std::string& DataFileOf(int records) {
-  static TempFolder folder;
-  static std::vector<std::pair<int, std::string>> files;
-  for (const auto& [count, fileName] : files) {
-    if (count == records) return fileName;
+  return BenchDataFile("records" + std::to_string(records), RandomRecords(records));
+}
+
+// Records that all start on the searched date, so that a search lists every one of them.
+const std::string& AllMatchingDataFile() {
+  std::vector<EmployeeRecord> records = RandomRecords(kRecords);
+  for (EmployeeRecord& record : records) {
+    record.Day = kMatchDay;
+    record.Month = kMatchMonth;
+    record.Year = kMatchYear;
   }
-  files.emplace_back(records, folder.WriteFile("records" + std::to_string(records) + ".dat",
-                                               FileImage(RandomRecords(records))));
-  return files.back().second;
+  return BenchDataFile("matching", records);
 }
 
 QWidget* ShownProgressWindow() {
@@ -56,18 +85,40 @@ QWidget* ShownProgressWindow() {
   return nullptr;
 }
 
-// The real window with the large file current and the listing emptied before every click.
+QPlainTextEdit* ListingBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "Form1") return widget->findChild<QPlainTextEdit*>("Memo1");
+  }
+  return nullptr;
+}
+
+// What a window without live listing does for "Открыть": reads the file, formats every line into
+// one Unicode text and sets it at once.
+void ReadingBulkLoad(QPlainTextEdit* edit) {
+  QString text = QString::fromStdU16String(Cp1251ToUtf16(Ansi("--------- Все сведения ---------")));
+  DataFile file = DataFile::OpenForReading(DataFileName);
+  EmployeeRecord record{};
+  while (file.ReadNext(record)) {
+    const std::u16string line = Cp1251ToUtf16(RecordLine(record));
+    text += QChar(u'\n');
+    text.append(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
+  }
+  edit->setPlainText(text);
+}
+
+// The real window with a data file current and the listing emptied before every click.
 class LargeFileWindow {
  public:
-  explicit LargeFileWindow(int records = kRecords) {
+  explicit LargeFileWindow(const std::string& dataFile) {
     Application->DestroyForms();
     Application->CreateForm(Form1);
     Form1->Show();
-    DataFileName = DataFileOf(records);
+    DataFileName = dataFile;
     SetDialogSeam(
         {.OnMessage = [this](DialogSeam::MessageKind, const AnsiString& text) { message_ = text; },
          .OnFileDialog = [](const AnsiString&) { return std::optional(DataFileName); }});
   }
+  explicit LargeFileWindow(int records = kRecords) : LargeFileWindow(DataFileOf(records)) {}
   ~LargeFileWindow() {
     SetDialogSeam({});
     Application->DestroyForms();
@@ -89,60 +140,159 @@ class LargeFileWindow {
       longest.Take(gaps);
     }
     longest.Report(state);
-    lines_ = Form1->Memo1->Lines->Count();
-    if (!message_.empty()) state.SkipWithError(("the window said: " + message_).c_str());
+    Finish(state);
+  }
+
+  // Times the click and, after it, the bulk load of the listing it made (and with
+  // `readingBaseline`, the reading bulk load too); the benchmark's time is the click's.
+  void ClickBesideBulkLoad(void (TForm1::*handler)(), benchmark::State& state,
+                           bool readingBaseline = false) {
+    LongestGaps longest;
+    std::vector<double> clicks;
+    std::vector<double> clickCpu;
+    std::vector<double> bulkLoads;
+    std::vector<double> bulkCpu;
+    std::vector<double> readingBulkLoads;
+    QPlainTextEdit* edit = ListingBox();
+    for (auto _ : state) {
+      RunHandler([] { Form1->Button3Click(); });
+      EventGapMeter gaps;
+      const Clock::time_point start = Clock::now();
+      const double startCpu = ThreadCpuMilliseconds();
+      RunHandler([handler] { (Form1->*handler)(); });
+      clickCpu.push_back(ThreadCpuMilliseconds() - startCpu);
+      clicks.push_back(MillisecondsSince(start));
+      longest.Take(gaps);
+      state.SetIterationTime(clicks.back() / 1e3);
+      lines_ = Form1->Memo1->Lines->Count();
+
+      const QString listing = edit->toPlainText();
+      edit->clear();
+      const Clock::time_point bulkStart = Clock::now();
+      const double bulkStartCpu = ThreadCpuMilliseconds();
+      edit->setPlainText(listing);
+      bulkCpu.push_back(ThreadCpuMilliseconds() - bulkStartCpu);
+      bulkLoads.push_back(MillisecondsSince(bulkStart));
+      if (readingBaseline) {
+        edit->clear();
+        const Clock::time_point readingStart = Clock::now();
+        ReadingBulkLoad(edit);
+        readingBulkLoads.push_back(MillisecondsSince(readingStart));
+      }
+    }
+    longest.Report(state);
+    state.counters["bulk_ms"] = Median(bulkLoads);
+    state.counters["ratio"] = Median(clicks) / Median(bulkLoads);
+    state.counters["gui_cpu_ratio"] = Median(clickCpu) / Median(bulkCpu);
+    if (readingBaseline) {
+      state.counters["reading_bulk_ms"] = Median(readingBulkLoads);
+      state.counters["ratio_to_reading_bulk"] = Median(clicks) / Median(readingBulkLoads);
+    }
+    Finish(state);
   }
 
   int ListedLines() const { return lines_; }
 
  private:
+  void Finish(benchmark::State& state) {
+    if (lines_ == 0) lines_ = Form1->Memo1->Lines->Count();
+    if (!message_.empty()) state.SkipWithError(("the window said: " + message_).c_str());
+  }
+
   int lines_ = 0;
   AnsiString message_;
 };
 
 void BM_OpenAndList(benchmark::State& state) {
-  LargeFileWindow window;
-  window.Click(&TForm1::Button5Click, state);
-  if (window.ListedLines() != kRecords + 1) state.SkipWithError("not every record was listed");
+  const int records = static_cast<int>(state.range(0));
+  LargeFileWindow window(records);
+  window.ClickBesideBulkLoad(&TForm1::Button5Click, state, true);
+  if (window.ListedLines() != records + 1) state.SkipWithError("not every record was listed");
 }
-BENCHMARK(BM_OpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// The baseline of "Открыть": the same listing, already one Unicode text, set into the listing box
-// at once.
-void BM_OpenListingBulkLoadBaseline(benchmark::State& state) {
-  LargeFileWindow window;
-  std::u16string joined = Cp1251ToUtf16(Ansi("--------- Все сведения ---------"));
-  DataFile file = DataFile::OpenForReading(DataFileName);
-  EmployeeRecord record{};
-  while (file.ReadNext(record)) {
-    joined += u'\n';
-    joined += Cp1251ToUtf16(RecordLine(record));
-  }
-  const QString text = QString::fromStdU16String(joined);
-  QPlainTextEdit* edit = nullptr;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == "Form1") edit = widget->findChild<QPlainTextEdit*>("Memo1");
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    edit->clear();
-    state.ResumeTiming();
-    edit->setPlainText(text);
-  }
-  if (edit->blockCount() != kRecords + 1) state.SkipWithError("not every record was listed");
-}
-BENCHMARK(BM_OpenListingBulkLoadBaseline)
+BENCHMARK(BM_OpenAndList)
+    ->Arg(kSmallRecords)
+    ->Arg(kRecords)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(3);
 
 void BM_QuickSortAndList(benchmark::State& state) {
   LargeFileWindow window;
   Form1->RadioGroup1->SetItemIndex(1);
-  window.Click(&TForm1::Button6Click, state);
+  window.ClickBesideBulkLoad(&TForm1::Button6Click, state);
   if (window.ListedLines() != kRecords) state.SkipWithError("not every record was listed");
 }
-BENCHMARK(BM_QuickSortAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_QuickSortAndList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A straight scan that lists every record of the file.
+void BM_LinearSearchAllMatching(benchmark::State& state) {
+  LargeFileWindow window(AllMatchingDataFile());
+  Form1->Edit5->SetText(std::to_string(kMatchDay));
+  Form1->Edit8->SetText(std::to_string(kMatchMonth));
+  Form1->Edit9->SetText(std::to_string(kMatchYear));
+  window.ClickBesideBulkLoad(&TForm1::Button8Click, state);
+  if (window.ListedLines() != kRecords + 1) state.SkipWithError("not every record was listed");
+}
+BENCHMARK(BM_LinearSearchAllMatching)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The most memory a click adds to the process, measured from a trimmed heap with the listing
+// emptied before.
+double PeakMbOf(void (TForm1::*handler)()) {
+  RunHandler([] { Form1->Button3Click(); });
+  PeakMemory peak;
+  RunHandler([handler] { (Form1->*handler)(); });
+  return peak.GrowthMb();
+}
+
+// The peak memory "Открыть" adds to the process, beside that of the reading bulk load:
+// `peak_mb` and `bulk_peak_mb` (medians), `peak_ratio`, and `peak_bytes_per_record`, the figure
+// the memory guard needs.
+void BM_OpenPeakMemory(benchmark::State& state) {
+  LargeFileWindow window;
+  QPlainTextEdit* edit = ListingBox();
+  std::vector<double> opens;
+  std::vector<double> bulkLoads;
+  for (auto _ : state) {
+    opens.push_back(PeakMbOf(&TForm1::Button5Click));
+    RunHandler([] { Form1->Button3Click(); });
+    PeakMemory bulk;
+    ReadingBulkLoad(edit);
+    bulkLoads.push_back(bulk.GrowthMb());
+  }
+  RunHandler([] { Form1->Button3Click(); });
+  state.counters["peak_mb"] = Median(opens);
+  state.counters["bulk_peak_mb"] = Median(bulkLoads);
+  state.counters["peak_ratio"] = Median(opens) / Median(bulkLoads);
+  state.counters["peak_bytes_per_record"] = Median(opens) * (1 << 20) / kRecords;
+}
+BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peak memory per record of the sort and search commands on 1,000,000 records (the search
+// listing every one of them): `peak_bytes_per_record`, for the memory guard.
+void BM_SortAndSearchPeakMemory(benchmark::State& state) {
+  const bool search = state.range(0) == 1;
+  LargeFileWindow window(search ? AllMatchingDataFile() : DataFileOf(kRecords));
+  Form1->RadioGroup1->SetItemIndex(1);
+  Form1->Edit5->SetText(std::to_string(kMatchDay));
+  Form1->Edit8->SetText(std::to_string(kMatchMonth));
+  Form1->Edit9->SetText(std::to_string(kMatchYear));
+  std::vector<double> peaks;
+  for (auto _ : state) {
+    peaks.push_back(PeakMbOf(search ? &TForm1::Button8Click : &TForm1::Button6Click));
+  }
+  RunHandler([] { Form1->Button3Click(); });
+  state.SetLabel(search ? "straight scan, all matching" : "QuickSort");
+  state.counters["peak_bytes_per_record"] = Median(peaks) * (1 << 20) / kRecords;
+}
+BENCHMARK(BM_SortAndSearchPeakMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_SelectionSortAndList(benchmark::State& state) {
   LargeFileWindow window(kSelectionRecords);

@@ -15,14 +15,13 @@ namespace {
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
 
-// Peak memory per record of the dearest reading command, rounded up: opening and listing a file
-// peaks at 589 bytes a record for 1,000,000 records and 597 for 200,000 (the window's open in
-// tests/window/memory_limit_child: `/usr/bin/time -f %M` less the same program opening 3
-// records); sorting and listing cost less (539 against 547 for the open, measured together
-// before), a search less still. The record itself is 112 bytes; the rest is its line in the
-// listing. In a 150 MB memory cgroup an open of 235,000 records peaked at 143 MB and was not
-// killed; 260,000, which a figure of 560 let through, were.
-constexpr std::uint64_t kPeakBytesPerRecord = 640;
+// Peak memory per record of the dearest reading command, rounded up: opening and listing a file,
+// sorting and listing it, and a search that lists every record each peak at 506 bytes a record
+// (1,000,000 records: the peak resident growth of each click from a trimmed heap, window_bench's
+// BM_OpenPeakMemory and BM_SortAndSearchPeakMemory). The peak comes while the listing is drawn,
+// after a sort or search has let go of its records: each held line (a copy of its record, made
+// into text when drawn) and its line in the editor.
+constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
   return EOutOfMemory(Ansi("Файл данных «") + DisplayFileName(fileName) +
@@ -35,6 +34,7 @@ EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
 // cgroup. This holds only for the moment of opening: other programs may take the memory while
 // the command runs.
 void RequireFitsInMemory(const FilePath& fileName, std::uint64_t records) {
+  if (records > kMostRecords) throw TooLargeError(fileName, records);
   RequireMemory(records * kPeakBytesPerRecord,
                 Ansi("Файл данных «") + DisplayFileName(fileName) + Ansi("»"),
                 std::to_string(records) + Ansi(" записей"));

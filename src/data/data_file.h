@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "data/employee_record.h"
@@ -57,6 +58,10 @@ class DataFile {
   std::size_t recordCount_ = 0;
   std::uint64_t recordsRead_ = 0;
 };
+
+// The most records a reader takes: the listing counts its lines, a heading included, in an int.
+// A file of more raises EOutOfMemory, as one too large for memory does.
+constexpr std::size_t kMostRecords = std::numeric_limits<int>::max() - 1;
 
 // The whole file in file order. A file too large for memory raises EOutOfMemory.
 std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName);

@@ -31,8 +31,8 @@ static_assert(offsetof(EmployeeRecord, Month) == 68);
 static_assert(offsetof(EmployeeRecord, Year) == 72);
 static_assert(offsetof(EmployeeRecord, Position) == 76);
 
-constexpr std::size_t FullNameLimit = sizeof(EmployeeRecord::FullName) - 1;
-constexpr std::size_t PositionLimit = sizeof(EmployeeRecord::Position) - 1;
+constexpr std::size_t kFullNameLimit = sizeof(EmployeeRecord::FullName) - 1;
+constexpr std::size_t kPositionLimit = sizeof(EmployeeRecord::Position) - 1;
 
 // The text of a slot up to its zero byte; a slot with no zero byte (a damaged file) is cut at
 // the slot's end.

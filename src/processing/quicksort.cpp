@@ -17,14 +17,14 @@ namespace {
 using Index = std::ptrdiff_t;
 
 // No object is larger than PTRDIFF_MAX bytes, so no span of records is longer than this.
-constexpr std::size_t LargestRecordCount =
+constexpr std::size_t kLargestRecordCount =
     std::numeric_limits<std::ptrdiff_t>::max() / sizeof(EmployeeRecord);
 
 // The larger part is pushed and the smaller, at most half the range, carried on. A pushed range
 // holds at least two records, and the k-th one pending fewer than n / 2^(k-1); so 2^k < n, and
 // no more than floor(log2 n) ranges are ever pending at once (the first one alone when n < 2).
-constexpr std::size_t PendingRangeCapacity =
-    std::max<std::size_t>(1, std::bit_width(LargestRecordCount) - 1);
+constexpr std::size_t kPendingRangeCapacity =
+    std::max<std::size_t>(1, std::bit_width(kLargestRecordCount) - 1);
 
 struct PendingRange {
   Index left;
@@ -32,9 +32,7 @@ struct PendingRange {
 };
 
 // The quicksort decides on keys that copy the compared fields and carry the record's position
-// in the input; 32-bit positions keep a key at 16 bytes for every file of fewer than 2^32
-// records.
-template <typename Position>
+// in the input; a 32-bit position keeps a key at 16 bytes.
 struct DateKey {
   std::int32_t year;
   std::int32_t month;
@@ -42,9 +40,8 @@ struct DateKey {
   Position position;
 };
 
-template <typename Position>
-std::vector<DateKey<Position>> DateKeysOf(std::span<const EmployeeRecord> records) {
-  std::vector<DateKey<Position>> keys(records.size());
+std::vector<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
+  std::vector<DateKey> keys(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
     const EmployeeRecord& record = records[k];
     keys[k] = {record.Year, record.Month, record.Day, static_cast<Position>(k)};
@@ -61,24 +58,21 @@ auto SourcesOf(const std::vector<Key>& keys) {
 
 // Each test is one branch: its three comparisons are evaluated together, since the outcome of
 // each alone is a coin toss on random dates.
-template <typename Position>
-bool StandsAfter(const DateKey<Position>& key, const DateKey<Position>& pivot) {
+bool StandsAfter(const DateKey& key, const DateKey& pivot) {
   return (key.year >= pivot.year) & (key.month >= pivot.month) & (key.day > pivot.day);
 }
 
-template <typename Position>
-bool StandsBefore(const DateKey<Position>& key, const DateKey<Position>& pivot) {
+bool StandsBefore(const DateKey& key, const DateKey& pivot) {
   return (key.year <= pivot.year) & (key.month <= pivot.month) & (key.day < pivot.day);
 }
 
 // Records of the ranges that need no more work, for the progress figure.
 std::uint64_t SettledCount(Index left, Index right) { return left == right ? 1 : 0; }
 
-template <typename Position>
-int QuickSortKeys(std::span<DateKey<Position>> keys) {
+int QuickSortKeys(std::span<DateKey> keys) {
   const Index count = std::ssize(keys);
   BeginProgress(Ansi("Сортировка QuickSort"), static_cast<std::uint64_t>(count));
-  std::array<PendingRange, PendingRangeCapacity> pending;
+  std::array<PendingRange, kPendingRangeCapacity> pending;
   Index top = 0;
   pending[0] = {0, count - 1};
   int greatestPending = 1;
@@ -94,7 +88,7 @@ int QuickSortKeys(std::span<DateKey<Position>> keys) {
       Index i = left;
       Index j = right;
       // A copy, so that exchanges during the partition leave it as it was.
-      const DateKey<Position> pivot = keys[(left + right) / 2];
+      const DateKey pivot = keys[(left + right) / 2];
 
       // The scans stay inside [left, right]: neither test holds for the pivot record, and after
       // an exchange each scan meets the record the other one stopped at.
@@ -125,23 +119,13 @@ int QuickSortKeys(std::span<DateKey<Position>> keys) {
   return greatestPending;
 }
 
-template <typename Position>
-int SortByStartDateWith(std::span<EmployeeRecord> records) {
-  std::vector<DateKey<Position>> keys = DateKeysOf<Position>(records);
+}  // namespace
+
+int SortByStartDate(std::span<EmployeeRecord> records) {
+  std::vector<DateKey> keys = DateKeysOf(records);
   const int greatestPending = QuickSortKeys(std::span(keys));
   std::vector<Position> sources = SourcesOf(keys);
   keys = {};
   PlaceRecords(records, std::move(sources));
   return greatestPending;
-}
-
-bool FitsSmallPositions(std::span<const EmployeeRecord> records) {
-  return records.size() <= std::numeric_limits<std::uint32_t>::max();
-}
-
-}  // namespace
-
-int SortByStartDate(std::span<EmployeeRecord> records) {
-  return FitsSmallPositions(records) ? SortByStartDateWith<std::uint32_t>(records)
-                                     : SortByStartDateWith<std::uint64_t>(records);
 }

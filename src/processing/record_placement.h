@@ -4,17 +4,25 @@
 // decided on their compact keys.
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "data/data_file.h"
 #include "data/employee_record.h"
+
+// The sorts tell records apart by 32-bit positions (and the selection sort departments by 32-bit
+// ranks): no reader takes more than kMostRecords records.
+using Position = std::uint32_t;
+static_assert(kMostRecords < std::numeric_limits<std::int32_t>::max());
 
 // Placing the records goes through the target positions in order and swaps the wanted record
 // in from wherever it stands now. Unlike a walk along the permutation's cycles, no step waits for
 // the one before, so the loads of records and positions a few steps ahead are requested early
 // and overlap.
-inline constexpr std::size_t PlacementLookahead = 16;
+inline constexpr std::size_t kPlacementLookahead = 16;
 
 inline void PrefetchRecord(const EmployeeRecord& record) {
   const char* bytes = reinterpret_cast<const char*>(&record);
@@ -23,8 +31,7 @@ inline void PrefetchRecord(const EmployeeRecord& record) {
 }
 
 // Moves the record that stood at sources[k] to k, for every k.
-template <typename Position>
-void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sources) {
+inline void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sources) {
   const std::size_t count = sources.size();
   // Where each input record stands now, and which input record stands at each position.
   std::vector<Position> standsAt(count);
@@ -32,11 +39,11 @@ void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sourc
   for (std::size_t k = 0; k < count; ++k) standsAt[k] = holds[k] = static_cast<Position>(k);
 
   for (std::size_t target = 0; target < count; ++target) {
-    if (target + 2 * PlacementLookahead < count) {
-      __builtin_prefetch(&standsAt[sources[target + 2 * PlacementLookahead]]);
+    if (target + 2 * kPlacementLookahead < count) {
+      __builtin_prefetch(&standsAt[sources[target + 2 * kPlacementLookahead]]);
     }
-    if (target + PlacementLookahead < count) {
-      const std::size_t ahead = standsAt[sources[target + PlacementLookahead]];
+    if (target + kPlacementLookahead < count) {
+      const std::size_t ahead = standsAt[sources[target + kPlacementLookahead]];
       PrefetchRecord(records[ahead]);
       __builtin_prefetch(&holds[ahead]);
     }

@@ -21,9 +21,10 @@ void StartDateMatcher::Component::Convert() {
   const double number = StrToFloat(*text_);
   // A 32-bit field equals `number` as a floating value exactly when `number` is a whole number
   // in its range; NaN fails every comparison here and so matches nothing.
-  constexpr double Lowest = std::numeric_limits<std::int32_t>::min();
-  constexpr double Highest = std::numeric_limits<std::int32_t>::max();
-  const bool representable = number >= Lowest && number <= Highest && std::trunc(number) == number;
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  const bool representable =
+      number >= kLowest && number <= kHighest && std::trunc(number) == number;
   value_ =
       representable ? static_cast<std::int64_t>(number) : std::numeric_limits<std::int64_t>::max();
   converted_ = true;
@@ -35,11 +36,11 @@ int ScanForStartDate(std::span<const EmployeeRecord> records, const StartDateKey
   StartDateMatcher matcher(key);
   int matches = 0;
   // Reports come once a run of records, which keeps the test of each record a tight loop.
-  constexpr std::size_t RunLength = 256;
-  for (std::size_t runStart = 0; runStart < records.size(); runStart += RunLength) {
+  constexpr std::size_t kRunLength = 256;
+  for (std::size_t runStart = 0; runStart < records.size(); runStart += kRunLength) {
     ReportProgress(runStart);
     for (const EmployeeRecord& record :
-         records.subspan(runStart).first(std::min(RunLength, records.size() - runStart))) {
+         records.subspan(runStart).first(std::min(kRunLength, records.size() - runStart))) {
       if (matcher.Matches(record)) {
         onMatch(record);
         ++matches;

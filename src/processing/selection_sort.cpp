@@ -21,21 +21,19 @@ using Index = std::ptrdiff_t;
 // with zero). A NaN compares with nothing; it is kept in two rank columns, as the greatest rank
 // in the one that the "greater" test reads and as the smallest in the one that the "smaller"
 // test reads, so that both tests fail for it without a test of their own.
-constexpr std::int32_t NoGreaterRank = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t NoSmallerRank = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kNoGreaterRank = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kNoSmallerRank = std::numeric_limits<std::int32_t>::min();
 
-template <typename Position>
 struct DepartmentColumns {
   std::vector<std::int32_t> years;
   std::vector<std::int32_t> months;
   std::vector<std::int32_t> days;
-  std::vector<std::int32_t> ranksAbove;  // NaN: NoGreaterRank
-  std::vector<std::int32_t> ranksBelow;  // NaN: NoSmallerRank
+  std::vector<std::int32_t> ranksAbove;  // NaN: kNoGreaterRank
+  std::vector<std::int32_t> ranksBelow;  // NaN: kNoSmallerRank
   std::vector<Position> positions;
 };
 
-template <typename Position>
-DepartmentColumns<Position> DepartmentColumnsOf(std::span<const EmployeeRecord> records) {
+DepartmentColumns DepartmentColumnsOf(std::span<const EmployeeRecord> records) {
   std::vector<double> departments;
   for (const EmployeeRecord& record : records) {
     if (!std::isnan(record.Department)) departments.push_back(record.Department);
@@ -43,7 +41,7 @@ DepartmentColumns<Position> DepartmentColumnsOf(std::span<const EmployeeRecord> 
   std::sort(departments.begin(), departments.end());
   departments.erase(std::unique(departments.begin(), departments.end()), departments.end());
 
-  DepartmentColumns<Position> columns;
+  DepartmentColumns columns;
   const std::size_t count = records.size();
   columns.years.resize(count);
   columns.months.resize(count);
@@ -60,8 +58,8 @@ DepartmentColumns<Position> DepartmentColumnsOf(std::span<const EmployeeRecord> 
     const auto rank = static_cast<std::int32_t>(
         std::lower_bound(departments.begin(), departments.end(), record.Department) -
         departments.begin());
-    columns.ranksAbove[k] = notANumber ? NoGreaterRank : rank;
-    columns.ranksBelow[k] = notANumber ? NoSmallerRank : rank;
+    columns.ranksAbove[k] = notANumber ? kNoGreaterRank : rank;
+    columns.ranksBelow[k] = notANumber ? kNoSmallerRank : rank;
     columns.positions[k] = static_cast<Position>(k);
   }
   return columns;
@@ -77,8 +75,7 @@ struct Contender {
   std::int32_t rankBelow;
 };
 
-template <typename Position>
-Contender ContenderAt(const DepartmentColumns<Position>& columns, Index k) {
+Contender ContenderAt(const DepartmentColumns& columns, Index k) {
   return {columns.years[k], columns.months[k], columns.days[k], columns.ranksAbove[k],
           columns.ranksBelow[k]};
 }
@@ -87,22 +84,20 @@ Contender ContenderAt(const DepartmentColumns<Position>& columns, Index k) {
 // at i and j, may exchange back. Folded together, the pair ends up exchanged when a[i]'s
 // department is greater, or when the date test holds and a[i]'s department is not the smaller
 // (equal, or a NaN on either side).
-template <typename Position>
-bool PairStepExchanges(const Contender& current, const DepartmentColumns<Position>& columns,
-                       Index j) {
+bool PairStepExchanges(const Contender& current, const DepartmentColumns& columns, Index j) {
   const bool later = (current.year < columns.years[j]) && (current.month < columns.months[j]) &&
                      (current.day < columns.days[j]);
-  const bool notANumber = current.rankBelow == NoSmallerRank;
-  const bool greater = (notANumber ? NoSmallerRank : current.rankAbove) > columns.ranksAbove[j];
-  const bool smaller = (notANumber ? NoGreaterRank : current.rankBelow) < columns.ranksBelow[j];
+  const bool notANumber = current.rankBelow == kNoSmallerRank;
+  const bool greater = (notANumber ? kNoSmallerRank : current.rankAbove) > columns.ranksAbove[j];
+  const bool smaller = (notANumber ? kNoGreaterRank : current.rankBelow) < columns.ranksBelow[j];
   return greater || (later && !smaller);
 }
 
 // Four pair steps tested at once, two such blocks a turn; on random records only a few pairs in
 // a hundred exchange, so most blocks are passed over whole.
-constexpr std::ptrdiff_t BlockLanes = 4;
-constexpr std::ptrdiff_t BlockStep = 2 * BlockLanes;
-using Lanes = std::int32_t __attribute__((vector_size(BlockLanes * sizeof(std::int32_t))));
+constexpr std::ptrdiff_t kBlockLanes = 4;
+constexpr std::ptrdiff_t kBlockStep = 2 * kBlockLanes;
+using Lanes = std::int32_t __attribute__((vector_size(kBlockLanes * sizeof(std::int32_t))));
 
 Lanes LoadLanes(const std::int32_t* values) {
   Lanes lanes;
@@ -112,7 +107,7 @@ Lanes LoadLanes(const std::int32_t* values) {
 
 Lanes Splat(std::int32_t value) {
   Lanes lanes;
-  for (std::ptrdiff_t lane = 0; lane < BlockLanes; ++lane) lanes[lane] = value;
+  for (std::ptrdiff_t lane = 0; lane < kBlockLanes; ++lane) lanes[lane] = value;
   return lanes;
 }
 
@@ -128,24 +123,23 @@ struct ContenderLanes {
       : year(Splat(current.year)),
         month(Splat(current.month)),
         day(Splat(current.day)),
-        greaterTest(Splat(current.rankBelow == NoSmallerRank ? NoSmallerRank : current.rankAbove)),
-        smallerTest(Splat(current.rankBelow == NoSmallerRank ? NoGreaterRank : current.rankBelow)) {
-  }
+        greaterTest(
+            Splat(current.rankBelow == kNoSmallerRank ? kNoSmallerRank : current.rankAbove)),
+        smallerTest(
+            Splat(current.rankBelow == kNoSmallerRank ? kNoGreaterRank : current.rankBelow)) {}
 
-  // The first of the pair steps from `from` to `from` + BlockStep that exchanges, or BlockStep
+  // The first of the pair steps from `from` to `from` + kBlockStep that exchanges, or kBlockStep
   // for none. Only the first counts: it changes the contender the later ones were tested with.
-  template <typename Position>
-  Index FirstExchange(const DepartmentColumns<Position>& columns, Index from) const {
+  Index FirstExchange(const DepartmentColumns& columns, Index from) const {
     const Lanes first = Exchanges(columns, from);
-    const Lanes second = Exchanges(columns, from + BlockLanes);
-    if (!AnyLane(first | second)) return BlockStep;
+    const Lanes second = Exchanges(columns, from + kBlockLanes);
+    if (!AnyLane(first | second)) return kBlockStep;
     Index lane = 0;
-    while (!(lane < BlockLanes ? first[lane] : second[lane - BlockLanes])) ++lane;
+    while (!(lane < kBlockLanes ? first[lane] : second[lane - kBlockLanes])) ++lane;
     return lane;
   }
 
-  template <typename Position>
-  Lanes Exchanges(const DepartmentColumns<Position>& columns, Index from) const {
+  Lanes Exchanges(const DepartmentColumns& columns, Index from) const {
     const Lanes later = (year < LoadLanes(&columns.years[from])) &
                         (month < LoadLanes(&columns.months[from])) &
                         (day < LoadLanes(&columns.days[from]));
@@ -161,8 +155,7 @@ struct ContenderLanes {
   Lanes smallerTest;
 };
 
-template <typename Position>
-void SelectionSortColumns(DepartmentColumns<Position>& columns) {
+void SelectionSortColumns(DepartmentColumns& columns) {
   const Index count = std::ssize(columns.positions);
   for (Index i = 0; i < count - 1; ++i) {
     ReportProgress(static_cast<std::uint64_t>(i));
@@ -177,19 +170,19 @@ void SelectionSortColumns(DepartmentColumns<Position>& columns) {
       std::swap(currentPosition, columns.positions[j]);
     };
     Index j = i + 1;
-    while (j + BlockStep <= count) {
+    while (j + kBlockStep <= count) {
       const ContenderLanes lanes(current);
-      Index lane = BlockStep;
-      for (; j + BlockStep <= count; j += BlockStep) {
+      Index lane = kBlockStep;
+      for (; j + kBlockStep <= count; j += kBlockStep) {
         lane = lanes.FirstExchange(columns, j);
-        if (lane < BlockStep) break;
+        if (lane < kBlockStep) break;
       }
-      if (lane == BlockStep) break;
+      if (lane == kBlockStep) break;
       j += lane;
       exchangeWith(j++);
       // Exchanges come in runs on some files (departments that fall as the file goes on); pair
       // steps go one at a time until a turn's worth of them has passed without one.
-      for (Index quiet = 0; quiet < BlockStep && j < count; ++j) {
+      for (Index quiet = 0; quiet < kBlockStep && j < count; ++j) {
         if (PairStepExchanges(current, columns, j)) {
           exchangeWith(j);
           quiet = 0;
@@ -210,41 +203,14 @@ void SelectionSortColumns(DepartmentColumns<Position>& columns) {
   }
 }
 
-template <typename Position>
-void SortByDepartmentWith(std::span<EmployeeRecord> records) {
+}  // namespace
+
+void SortByDepartment(std::span<EmployeeRecord> records) {
   BeginProgress(Ansi("Сортировка методом прямого выбора"),
                 records.empty() ? 0 : records.size() - 1);
-  DepartmentColumns<Position> columns = DepartmentColumnsOf<Position>(records);
+  DepartmentColumns columns = DepartmentColumnsOf(records);
   SelectionSortColumns(columns);
   std::vector<Position> sources = std::move(columns.positions);
   columns = {};
   PlaceRecords(records, std::move(sources));
-}
-
-// The pair steps on the records themselves, for files with more records than 32-bit ranks and
-// positions can tell apart (a selection sort of that many would not end in a lifetime anyway).
-void SortByDepartmentInPlace(std::span<EmployeeRecord> records) {
-  const Index count = std::ssize(records);
-  BeginProgress(Ansi("Сортировка методом прямого выбора"), static_cast<std::uint64_t>(count - 1));
-  for (Index i = 0; i < count - 1; ++i) {
-    ReportProgress(static_cast<std::uint64_t>(i));
-    for (Index j = i + 1; j < count; ++j) {
-      EmployeeRecord& first = records[i];
-      EmployeeRecord& second = records[j];
-      if (first.Year < second.Year && first.Month < second.Month && first.Day < second.Day) {
-        std::swap(first, second);
-      }
-      if (first.Department > second.Department) std::swap(first, second);
-    }
-  }
-}
-
-}  // namespace
-
-void SortByDepartment(std::span<EmployeeRecord> records) {
-  if (records.size() < static_cast<std::size_t>(NoGreaterRank)) {
-    SortByDepartmentWith<std::uint32_t>(records);
-  } else {
-    SortByDepartmentInPlace(records);
-  }
 }

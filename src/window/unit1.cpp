@@ -5,6 +5,7 @@
 
 #include "data/data_file.h"
 #include "data/record_line.h"
+#include "platform/widgets/command_runner.h"
 #include "processing/searching.h"
 #include "processing/sorting.h"
 
@@ -105,6 +106,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::OpenDataFile(const FilePath& fileName) {
+  // A cancelled open leaves the former data file in use; a failed one keeps the chosen name.
+  OnCommandCancelled([former = DataFileName] { DataFileName = former; });
   DataFileName = fileName;
   std::optional<DataFile> file;
   try {

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -234,12 +236,12 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
   };
   std::vector<EmployeeRecord> records(1000, first_);
   const std::string fileName = FileWith(FileImage(records));
-  // The two rows of 624 and 625 kB pin the cost of a record at 640 bytes (1,000 records need
-  // 640,000 bytes): a change to it must change them.
+  // The two rows of 546 and 547 kB pin the cost of a record at 560 bytes (1,000 records need
+  // 560,000 bytes): a change to it must change them.
   const Case cases[] = {
       {"plenty", std::uint64_t{1} << 30, false},
-      {"just enough", 625 * 1024, false},
-      {"just short", 624 * 1024, true},
+      {"just enough", 547 * 1024, false},
+      {"just short", 546 * 1024, true},
       {"the records alone", 1000 * 112, true},
       {"none", 0, true},
   };
@@ -264,6 +266,32 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
     }
     // The guard is for reading: adding to a file never needs it in memory.
     EXPECT_NO_THROW(DataFile::OpenForAppend(fileName));
+  }
+}
+
+// However much memory there is, a reader takes at most kMostRecords records (the sorts tell them
+// apart by 32-bit positions): a file of one more is refused before anything is read.
+TEST_F(DataFileTest, MemoryGuardRefusesMoreRecordsThanAReaderTakes) {
+  struct Case {
+    std::uint64_t records;
+    bool refused;
+  };
+  const FakeMemory noCap({}, {});
+  for (const Case& c : {Case{kMostRecords, false}, Case{kMostRecords + 1, true}}) {
+    SCOPED_TRACE(c.records);
+    const std::string fileName = folder_.WriteFile("sparse.dat", "");
+    std::error_code error;
+    std::filesystem::resize_file(fileName, c.records * RecordSize, error);
+    if (error) {
+      GTEST_SKIP() << "this file system holds no sparse file of " << c.records << " records";
+    }
+    try {
+      DataFile::OpenForReading(fileName);
+      EXPECT_FALSE(c.refused) << "accepted";
+    } catch (const EOutOfMemory& refused) {
+      EXPECT_TRUE(c.refused) << refused.what();
+      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+    }
   }
 }
 
@@ -332,7 +360,8 @@ pid_t Spawn(Body body) {
 // shorter than a record (which every reader ignores and the next add replaces), and every add
 // the child saw return is among them.
 TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
-  const std::string fileName = folder_.File("killed.dat");
+  // The file exists before the first child, which may be killed before it gets to open it.
+  const std::string fileName = folder_.WriteFile("killed.dat", "");
   std::mt19937 random(1977);
   std::uniform_int_distribution<int> lifetime(0, 15000);
   constexpr int kRuns = 200;

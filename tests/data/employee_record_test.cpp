@@ -99,8 +99,8 @@ TEST_F(RecordFromTextsTest, RefusedTextsRaiseTheRightError) {
 TEST_F(RecordFromTextsTest, TextsThatFillTheirSlotsExactlyAreKept) {
   EmployeeRecord record;
   std::memset(&record, 'z', sizeof record);
-  const std::string name(FullNameLimit, 'n');
-  const std::string position(PositionLimit, 'p');
+  const std::string name(kFullNameLimit, 'n');
+  const std::string position(kPositionLimit, 'p');
   RecordFromTexts(record, name, position, "-2147483648.9", "2147483647", "1", "1");
   EXPECT_EQ(FullNameText(record), name);
   EXPECT_EQ(PositionText(record), position);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Where each sorted record stood in the input (records in these tables are all distinct);
 // -1 for a record the input never held.
@@ -74,7 +74,7 @@ TEST(SortByDepartmentTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
        {DatedRecord(1, 1, 2000, 1), DatedRecord(2, 2, 2001, 2)},
        {0, 1}},
       {"a NaN department never exchanges",
-       {DatedRecord(1, 1, 2000, NotANumber), DatedRecord(1, 1, 2000, 1)},
+       {DatedRecord(1, 1, 2000, kNotANumber), DatedRecord(1, 1, 2000, 1)},
        {0, 1}},
   };
   for (const OrderCase& c : cases) {
@@ -145,7 +145,7 @@ class TiedRecordSource {
     for (std::size_t k = 0; k < count; ++k) {
       const int chosenDepartment = department(engine_);
       records.push_back(Serial(k, component(engine_), component(engine_), 2000 + component(engine_),
-                               chosenDepartment == 0 ? NotANumber : chosenDepartment));
+                               chosenDepartment == 0 ? kNotANumber : chosenDepartment));
     }
     return records;
   }
@@ -427,7 +427,7 @@ int LiteralQuickSort(std::vector<EmployeeRecord>& a) {
 std::vector<EmployeeRecord> AwkwardRecords(std::size_t count, unsigned seed) {
   std::mt19937 engine(seed);
   std::uniform_int_distribution<int> component(1, 3);
-  const double departments[] = {NotANumber, -0.0, 0.0, 1, 2, -1.5};
+  const double departments[] = {kNotANumber, -0.0, 0.0, 1, 2, -1.5};
   std::uniform_int_distribution<std::size_t> department(0, std::size(departments) - 1);
   std::vector<EmployeeRecord> records;
   for (std::size_t k = 0; k < count; ++k) {
@@ -443,7 +443,7 @@ std::vector<EmployeeRecord> AwkwardRecords(std::size_t count, unsigned seed) {
 std::vector<EmployeeRecord> FallingDepartments(std::size_t count, unsigned seed) {
   std::vector<EmployeeRecord> records = AwkwardRecords(count, seed);
   for (std::size_t k = 0; k < count; ++k) {
-    records[k].Department = k % 7 == 3 ? NotANumber : static_cast<double>((count - k) / 2);
+    records[k].Department = k % 7 == 3 ? kNotANumber : static_cast<double>((count - k) / 2);
   }
   return records;
 }

@@ -183,7 +183,7 @@ TEST(MemoryLimitsTest, InAMemoryCgroupTheOpenIsRefusedWithAMessageNotKilled) {
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("next open lists: yes"), std::string::npos) << run.output;
     if (c.records == 1'000'000) {
-      EXPECT_NE(run.output.find("» слишком велик: на 1000000 записей нужно 611 МБ памяти"),
+      EXPECT_NE(run.output.find("» слишком велик: на 1000000 записей нужно 535 МБ памяти"),
                 std::string::npos)
           << run.output;
     } else {

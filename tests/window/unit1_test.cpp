@@ -24,6 +24,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/data_file.h"
@@ -32,6 +33,7 @@
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
 #include "support/dialog_answers.h"
+#include "support/fault_injection.h"
 #include "support/file_size_limit.h"
 #include "support/held_lock.h"
 #include "support/long_command.h"
@@ -132,8 +134,6 @@ class Form1Test : public ::testing::Test {
   char saved_separator_ = '.';
 };
 
-// --- the window and its start-up ---
-
 TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
   EXPECT_EQ(window_->windowTitle(), QString::fromUtf8(Form1Design.Caption));
   EXPECT_EQ(window_->size(), QSize(Form1Design.Width, Form1Design.Height));
@@ -220,8 +220,6 @@ TEST_F(Form1Test, CyrillicTextCrossesTheEditBoxBothWays) {
   Type("Edit4", "中");
   EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("бухгалтер №1"));
 }
-
-// --- file commands ---
 
 TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
   const std::string fileName = folder_.File("staff.dat");
@@ -334,8 +332,6 @@ TEST_F(Form1Test, SaveResultsWritesTheListingAsWindows1251WithCrLf) {
   EXPECT_EQ(ReadBytes(results), "");
 }
 
-// --- file commands that fail ---
-
 TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
   struct Case {
     const char* button;
@@ -445,8 +441,6 @@ TEST_F(Form1Test, DataFileRemovedSinceItWasOpenedIsReportedByEveryReader) {
   }
 }
 
-// --- leaving the program ---
-
 TEST_F(Form1Test, ExitSaysGoodbyeAndClosesTheWindowWhileTheCloseBoxClosesItSilently) {
   struct Case {
     const char* way;
@@ -469,8 +463,6 @@ TEST_F(Form1Test, ExitSaysGoodbyeAndClosesTheWindowWhileTheCloseBoxClosesItSilen
   }
 }
 
-// --- the real file dialog ---
-
 TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   dialogs_.UseRealFileDialogs();
   Form1->OpenDialog1->FileName = folder_.File("placeholder");
@@ -492,8 +484,6 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   EXPECT_TRUE(std::filesystem::exists(expected));
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + expected});
 }
-
-// --- sorting and searching through the window ---
 
 TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
   struct Step {
@@ -594,8 +584,6 @@ TEST_F(Form1Test, BinarySearchListsWhatItsPathFinds) {
                                                            ListedLine("C", "1", "5.6.2001", "x")}));
 }
 
-// --- damaged and oversized files ---
-
 TEST_F(Form1Test, FileCutToAFragmentBetweenCommandsListsNothingAndTakesTheNextAddWhole) {
   const std::string fileName = folder_.File("staff.dat");
   CreateDataFile(fileName);
@@ -657,8 +645,6 @@ TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
   }
   EXPECT_TRUE(MainWindowListing().empty());
 }
-
-// --- long commands ---
 
 // A file big enough that listing it takes many slices of the memo, each a chance to cancel.
 constexpr std::size_t kManyRecords = 150'000;
@@ -794,6 +780,49 @@ TEST_F(LongCommandTest, CancelInAnyStageLeavesTheListingAndTheFileAsTheyWere) {
   // The window is ready for the next command.
   Click("Button3");
   EXPECT_TRUE(MainWindowListing().empty());
+}
+
+// A cancelled open undoes the whole command: the listing goes back and the data file is the
+// former one again, so the next add writes there; both at the reading and at the drawing.
+TEST_F(LongCommandTest, CancelledOpenKeepsTheFormerDataFileForTheNextAdd) {
+  // Each read and each slice of the listing takes a little longer, so that the cancel surely
+  // meets the stage it waits for.
+  struct SlowReads : InstalledFileCallHook {
+    std::optional<InjectedFault> Before(FileCall call) override {
+      if (call == FileCall::Read) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return std::nullopt;
+    }
+  } slowReads;
+  SetMemoSliceSeam([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  struct SeamReset {
+    ~SeamReset() { SetMemoSliceSeam({}); }
+  } seamReset;
+  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  const std::string many = folder_.WriteFile("many.dat", ManyRecordsImage());
+  for (const char* stage : {"Чтение файла данных", "Вывод строк в список"}) {
+    SCOPED_TRACE(stage);
+    const std::string former = folder_.File("former.dat");
+    CreateDataFile(former);
+    Click("Button3");
+    const ModalAnswer cancel(
+        [](QWidget* box) {
+          QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
+        },
+        [stage]() -> QWidget* {
+          QWidget* box = ProgressBox();
+          if (box == nullptr) return nullptr;
+          auto* label = box->findChild<QLabel*>();
+          return label != nullptr && label->text() == QString::fromUtf8(stage) ? box : nullptr;
+        });
+    OpenDataFile(many);
+    ASSERT_TRUE(cancel.Answered());
+    EXPECT_TRUE(MainWindowListing().empty());
+    EXPECT_EQ(DataFileName, former);
+    AddRecord({"Иванов Иван Иванович", "12", "5", "6", "2001", "инженер"});
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
+    EXPECT_EQ(ReadBytes(former).size(), static_cast<std::size_t>(RecordSize));
+    EXPECT_EQ(ReadBytes(many).size(), ManyRecordsImage().size());
+  }
 }
 
 TEST_F(LongCommandTest, SavingALongListingShowsEachStageAndACancelInEitherKeepsTheFormerFile) {
@@ -939,8 +968,6 @@ TEST_F(LongCommandTest, AddThatMeetsAnotherProgramsLockGivesUpOrIsCancelledChang
     EXPECT_EQ(ProgressBox(), nullptr);
   }
 }
-
-// --- one-line boxes ---
 
 TEST_F(Form1Test, PastedLineBreakStaysOutOfTheNameAndAFailedAddLeavesTheListingAsBefore) {
   const std::string fileName = folder_.File("staff.dat");

@@ -221,10 +221,10 @@ void PosixFile::Truncate(off_t length) {
   }
 }
 
-void PosixFile::SetMode(mode_t mode) {
+void PosixFile::SetMode(mode_t mode, const AnsiString& failureText) {
   if (!Retry(FileCall::SetMode, [&] { return ::fchmod(fd_, mode); })) {
     const int reason = errno;
-    throw EInOutError(ErrorText(Ansi("Не удалось сохранить файл"), reason));
+    throw EInOutError(ErrorText(failureText, reason));
   }
 }
 

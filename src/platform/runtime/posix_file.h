@@ -45,7 +45,9 @@ class PosixFile {
   // Writes all `size` bytes at `offset`, or raises.
   void WriteAt(const void* data, std::size_t size, off_t offset);
   void Truncate(off_t length);
-  void SetMode(mode_t mode);
+  // Sets the permission bits; a failure raises EInOutError with `failureText` before the name and
+  // reason, as the constructor's does.
+  void SetMode(mode_t mode, const AnsiString& failureText);
   void Sync();
   // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
   // the file, in this process or another. While another holder keeps it, waits in short steps

@@ -65,8 +65,6 @@ void SetProgressClock(ProgressClock newClock) {
   readClock = newClock != nullptr ? newClock : Clock::now;
 }
 
-EAbort::EAbort() : Exception(Ansi("Отменено пользователем")) {}
-
 ProgressScope::ProgressScope(ProgressSink& sink) : former_(currentSink) {
   currentSink = &sink;
   RestartStride();

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/runtime/ansi_string.h"
-#include "platform/runtime/exception.h"
 
 // Long work reports how far it got, so that the window stays live and the user can cancel.
 // The command runner of the window installs a sink for the duration of each command; without
@@ -12,12 +11,10 @@
 //
 // Commands run on one thread; the reports come from that thread.
 
-// Raised by a report once the user has cancelled the command. Cancelling is not an error: the
-// command runner withdraws what the command listed and shows no message.
-class EAbort : public Exception {
- public:
-  EAbort();
-};
+// Raised by a report once the user has cancelled the command. Cancelling is not an error, so it
+// derives from no error class: no `catch (const Exception&)` (nor std::exception) takes it for
+// one. The command runner alone catches it, withdraws what the command listed and shows nothing.
+class EAbort {};
 
 // Where the reports go.
 class ProgressSink {

@@ -10,6 +10,8 @@
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
 
+void TStrings::AddDeferred(std::unique_ptr<const DeferredLine> line) { Add(line->Text()); }
+
 AnsiString TStrings::Text() const {
   AnsiString text;
   const int count = Count();
@@ -59,7 +61,7 @@ void TStrings::SaveToFile(const FilePath& chosenName) const {
   }
   PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
   try {
-    file.SetMode(ModeForSavedFile(former));
+    file.SetMode(ModeForSavedFile(former), Ansi(kSaveFailed));
     BeginProgress(Ansi("Сохранение результатов"), text.size());
     for (std::size_t done = 0; done < text.size(); done += kSaveChunk) {
       ReportProgress(done);

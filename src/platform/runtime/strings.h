@@ -1,9 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/posix_file.h"
+
+// A line whose text is made only when a list needs it. A memo box makes the lines of a long
+// listing on a second thread while it draws the ones before them, so Text() may run on any thread
+// and must read only what the object holds.
+class DeferredLine {
+ public:
+  virtual ~DeferredLine() = default;
+  virtual AnsiString Text() const = 0;
+};
 
 // A list of text lines, as a memo box or a plain list holds them. Strings and Delete take an
 // index from 0 to Count() - 1 and raise EListError for any other.
@@ -12,6 +22,9 @@ class TStrings {
   virtual ~TStrings() = default;
 
   virtual void Add(const AnsiString& line) = 0;
+  // Adds the line that `line` makes; it takes the place of Add(line->Text()). This list makes it
+  // at once; a memo box holding lines back makes it when it draws it.
+  virtual void AddDeferred(std::unique_ptr<const DeferredLine> line);
   virtual void Delete(int index) = 0;
   virtual void Clear() = 0;
   virtual int Count() const = 0;

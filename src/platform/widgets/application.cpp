@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "platform/widgets/command_runner.h"
-#include "platform/widgets/memo.h"
+#include "platform/widgets/dialogs.h"
 #include "qt_support.h"
 
 struct TApplication::Native {
@@ -63,11 +63,3 @@ void TApplication::ShowException(const Exception& error) {
 }
 
 void TApplication::DestroyForms() { forms_.clear(); }
-
-void TApplication::FlushPendingLines() {
-  for (const auto& form : forms_) {
-    for (TMemo* memo : form->Memos()) memo->FlushPendingLines();
-  }
-}
-
-void FlushPendingLines() { Application->FlushPendingLines(); }

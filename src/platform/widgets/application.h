@@ -46,12 +46,7 @@ class TApplication {
 
   TForm* MainForm() const;
 
-  // Draws the lines that the memo boxes of every form hold back.
-  void FlushPendingLines();
-
  private:
-  friend class CommandScope;  // the command runner holds every form's input and listing
-
   void AdoptForm(std::unique_ptr<TForm> form);
 
   struct Native;
@@ -60,6 +55,3 @@ class TApplication {
 };
 
 extern TApplication* const Application;
-
-// Draws the lines that the memo boxes of every form hold back; called before anything modal opens.
-void FlushPendingLines();

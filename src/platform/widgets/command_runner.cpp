@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <algorithm>
+#include <deque>
+#include <exception>
 #include <new>
-#include <optional>
 #include <utility>
 #include <vector>
 
+#include "command_events.h"
+#include "memo_listing.h"
 #include "memory_reserve.h"
 #include "native_widgets.h"
 #include "platform/runtime/progress.h"
@@ -44,20 +46,19 @@ bool IsUserInput(QEvent::Type type) {
 
 // Swallows the user's input to the forms' windows while a command runs; dialogs that the command
 // opens (message boxes, file dialogs, the progress window) are windows of their own and keep
-// theirs. Events are handled inside a command only while it reports progress, and a handler
-// reached from one of them would run inside the command it interrupts.
+// theirs.
 class FormInputBlocker : public QObject {
  public:
-  explicit FormInputBlocker(std::vector<QWidget*> windows) : windows_(std::move(windows)) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
+  FormInputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
   ~FormInputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+  FormInputBlocker(const FormInputBlocker&) = delete;
+  FormInputBlocker& operator=(const FormInputBlocker&) = delete;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType()) return false;
     QWidget* window = static_cast<QWidget*>(watched)->window();
-    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) return false;
+    if (dynamic_cast<TForm::Native*>(window) == nullptr) return false;
     // Only the window system's close button: Close() called by the command itself still closes.
     if (event->type() == QEvent::Close && event->spontaneous()) {
       event->ignore();
@@ -65,16 +66,18 @@ class FormInputBlocker : public QObject {
     }
     return IsUserInput(event->type());
   }
-
- private:
-  std::vector<QWidget*> windows_;
 };
 
-enum class CommandState { Idle, Running };
-CommandState commandState = CommandState::Idle;
+enum class CommandState { Idle, Running, HandlingEvents };
 
-// How many lines each memo box showed when the command began.
-using ListingCheckpoint = std::vector<std::pair<TMemo*, int>>;
+// The program runs one command at a time; this is its state, and what hangs on it.
+CommandState commandState = CommandState::Idle;
+// What a cancel of the running command undoes besides its listing.
+std::vector<std::function<void()>> undoSteps;
+// Set when a nested handler was cancelled: the cancel belongs to the whole command.
+bool nestedCancel = false;
+// Handlers set off by events inside a command, to run after it.
+std::deque<std::function<void()>> waitingHandlers;
 
 // Shown when not even an error box can be afforded; made before any command runs out of memory.
 const Exception& OutOfMemoryError() {
@@ -87,30 +90,24 @@ const Exception& UnexpectedError() {
   return error;
 }
 
-}  // namespace
-
 // Everything a command holds while it runs, released on every path out of it.
 class CommandScope {
  public:
   CommandScope() {
-    std::vector<QWidget*> windows;
-    for (const auto& form : Application->forms_) {
-      windows.push_back(form->Window().window.get());
-      for (TMemo* memo : form->Memos()) {
-        // Lines added outside any command belong to the listing before this one.
-        memo->FlushPendingLines();
-        checkpoint_.emplace_back(memo, memo->ShownLineCount());
-      }
-    }
-    blocker_.emplace(std::move(windows));
+    MarkListing();
     commandState = CommandState::Running;
   }
-  ~CommandScope() { commandState = CommandState::Idle; }
+  ~CommandScope() {
+    commandState = CommandState::Idle;
+    undoSteps.clear();
+    nestedCancel = false;
+  }
   CommandScope(const CommandScope&) = delete;
   CommandScope& operator=(const CommandScope&) = delete;
 
-  void WithdrawListing() {
-    for (const auto& [memo, count] : checkpoint_) memo->TruncateShownLines(count);
+  void Cancel() {
+    WithdrawListing();
+    for (auto step = undoSteps.rbegin(); step != undoSteps.rend(); ++step) (*step)();
   }
 
   // Memory ran out: the reserve makes room for Qt to withdraw the command's lines and, after
@@ -121,21 +118,11 @@ class CommandScope {
     WithdrawListing();
   }
 
-  // Lines that could not be drawn for want of memory are given up, which frees that memory.
-  static void DropPendingLines() {
-    for (const auto& form : Application->forms_) {
-      for (TMemo* memo : form->Memos()) memo->DropPendingLines();
-    }
-  }
-
  private:
   CursorScope cursor_{Qt::WaitCursor};
   MemoryReserve reserve_;
-  ListingCheckpoint checkpoint_;
-  std::optional<FormInputBlocker> blocker_;
+  FormInputBlocker blocker_;
 };
-
-namespace {
 
 // The last line of defence: whatever happens here stays here.
 void ShowError(const Exception& error) noexcept {
@@ -145,18 +132,16 @@ void ShowError(const Exception& error) noexcept {
   } catch (...) {
   }
   try {
-    CommandScope::DropPendingLines();
     Application->ShowException(OutOfMemoryError());
   } catch (...) {
     // Without memory for a message box nothing can be shown; the program goes on.
   }
 }
 
-// Shows the exception being handled. A cancel is no error.
+// Shows the exception being handled.
 void ShowCurrentException() noexcept {
   try {
     throw;
-  } catch (const EAbort&) {
   } catch (const Exception& error) {
     ShowError(error);
   } catch (const std::bad_alloc&) {
@@ -166,43 +151,130 @@ void ShowCurrentException() noexcept {
   }
 }
 
+// A handler run by the running one: its failure must not cross Qt's signal frames, so an error is
+// shown here and a cancel is passed on to the command once its handler returns.
+void RunNested(const std::function<void()>& handler) noexcept {
+  try {
+    handler();
+  } catch (const EAbort&) {
+    nestedCancel = true;
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+bool IsWantOfMemory(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Runs the handler and draws what it listed, both with reports. Returns the failure to show, if
+// any; a cancel raises EAbort.
+std::exception_ptr RunAndDraw(const std::function<void()>& handler) {
+  std::exception_ptr failure;
+  try {
+    handler();
+    if (nestedCancel) throw EAbort();
+  } catch (const EAbort&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A command that ran out of memory is withdrawn whole: nothing of it is drawn.
+  if (IsWantOfMemory(failure)) return failure;
+  // After an error too: the lines listed before it stay, and reach the screen before its message,
+  // with reports that keep the window live and let the user cancel.
+  try {
+    FlushPendingLines();
+    return failure;
+  } catch (const EAbort&) {
+    throw;
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  // Drawing failed, most likely for want of memory, and the failed slice gave back what it took:
+  // once more, and then the lines not drawn are given up, which frees their memory for the
+  // message.
+  try {
+    FlushPendingLines();
+  } catch (const EAbort&) {
+    throw;
+  } catch (...) {
+    DropPendingLines();
+  }
+  return failure;
+}
+
+void RunCommand(const std::function<void()>& handler) noexcept {
+  try {
+    CommandScope command;
+    std::exception_ptr failure;
+    {
+      ProgressWindow progress(Application->MainForm());
+      {
+        ProgressScope reports(progress);
+        try {
+          failure = RunAndDraw(handler);
+          if (IsWantOfMemory(failure)) command.WithdrawForWantOfMemory();
+        } catch (const EAbort&) {
+          command.Cancel();
+        }
+      }
+      // Input that came during the last stretch of work is swallowed here, not taken as new
+      // commands.
+      if (progress.EventsHandled()) {
+        const CommandEventsScope events;
+        QCoreApplication::processEvents();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
 }  // namespace
+
+CommandEventsScope::CommandEventsScope() : entered_(commandState == CommandState::Running) {
+  if (entered_) commandState = CommandState::HandlingEvents;
+}
+
+CommandEventsScope::~CommandEventsScope() {
+  if (entered_) commandState = CommandState::Running;
+}
 
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;
   static_cast<void>(OutOfMemoryError());
   static_cast<void>(UnexpectedError());
-  if (commandState == CommandState::Running) {
-    if (ProgressWindow::HandlingEvents()) return;
-    // A handler run by the running one: its failure must not cross Qt's signal frames. A cancel
-    // it swallows is raised again by the running command's next report.
-    try {
-      handler();
-    } catch (...) {
-      ShowCurrentException();
-    }
-    return;
-  }
-  std::optional<CommandScope> scope;
-  try {
-    scope.emplace();
-    ProgressWindow progress(Application->MainForm());
-    {
-      ProgressScope reports(progress);
+  switch (commandState) {
+    case CommandState::Running:
+      RunNested(handler);
+      return;
+    case CommandState::HandlingEvents:
       try {
-        handler();
-        // Inside the reports' scope: drawing a long listing reports progress and may be cancelled.
-        Application->FlushPendingLines();
-      } catch (const EAbort&) {
-        scope->WithdrawListing();
-      } catch (const std::bad_alloc&) {
-        scope->WithdrawForWantOfMemory();
-        throw;
+        waitingHandlers.push_back(handler);
+      } catch (...) {
+        ShowCurrentException();
       }
-    }
-    // Input that came during the last stretch of work is swallowed here, not taken as new commands.
-    if (progress.HandledEvents()) QCoreApplication::processEvents();
-  } catch (...) {
-    ShowCurrentException();
+      return;
+    case CommandState::Idle:
+      break;
   }
+  RunCommand(handler);
+  while (!waitingHandlers.empty()) {
+    const std::function<void()> next = std::move(waitingHandlers.front());
+    waitingHandlers.pop_front();
+    RunCommand(next);
+  }
+}
+
+void OnCommandCancelled(std::function<void()> undo) {
+  if (commandState != CommandState::Idle) undoSteps.push_back(std::move(undo));
 }

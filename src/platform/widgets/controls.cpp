@@ -15,22 +15,17 @@
 
 namespace {
 
-// Each control's widget is of the one kind its constructor made.
-QLabel* Label(const TControl::Native& native) { return static_cast<QLabel*>(native.widget); }
-
-QLineEdit* LineEdit(const TControl::Native& native) {
-  return static_cast<QLineEdit*>(native.widget);
+// A group box with a radio button for each item; the first item takes the group's focus.
+std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesign& design) {
+  std::unique_ptr<TControl::Native> native = MakeNative<QGroupBox>(owner, design);
+  auto* layout = new QVBoxLayout(native->widget);
+  for (const char* item : design.Items) {
+    layout->addWidget(new QRadioButton(QString::fromUtf8(item), native->widget));
+  }
+  const auto items = native->widget->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  if (!items.isEmpty()) native->focusWidget = items.first();
+  return native;
 }
-
-QPushButton* Button(const TControl::Native& native) {
-  return static_cast<QPushButton*>(native.widget);
-}
-
-QCheckBox* CheckBox(const TControl::Native& native) {
-  return static_cast<QCheckBox*>(native.widget);
-}
-
-QGroupBox* Group(const TControl::Native& native) { return static_cast<QGroupBox*>(native.widget); }
 
 }  // namespace
 
@@ -43,76 +38,71 @@ void TControl::SetVisible(bool visible) { native_->widget->setVisible(visible); 
 
 TLabel::TLabel(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QLabel>(owner, design)) {
-  QLabel* label = Label(Widget());
+  QLabel* label = Widget<QLabel>();
   label->setText(DesignText(design));
   label->setWordWrap(design.WordWrap);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetFittingFont(*label, design.Font);
 }
 
-AnsiString TLabel::GetText() const { return FromQString(Label(Widget())->text()); }
+AnsiString TLabel::GetText() const { return FromQString(Widget<QLabel>()->text()); }
 
-void TLabel::SetText(const AnsiString& text) { Label(Widget())->setText(ToQString(text)); }
+void TLabel::SetText(const AnsiString& text) { Widget<QLabel>()->setText(ToQString(text)); }
 
 TEdit::TEdit(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QLineEdit>(owner, design)) {
-  QLineEdit* edit = LineEdit(Widget());
+  QLineEdit* edit = Widget<QLineEdit>();
   edit->setValidator(new OneLineTextValidator(edit));
   edit->setText(DesignText(design));
 }
 
-AnsiString TEdit::GetText() const { return FromQString(LineEdit(Widget())->text()); }
+AnsiString TEdit::GetText() const { return FromQString(Widget<QLineEdit>()->text()); }
 
-void TEdit::SetText(const AnsiString& text) { LineEdit(Widget())->setText(ToQString(text)); }
+void TEdit::SetText(const AnsiString& text) { Widget<QLineEdit>()->setText(ToQString(text)); }
 
 TButton::TButton(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QPushButton>(owner, design)) {
-  QPushButton* button = Button(Widget());
+  QPushButton* button = Widget<QPushButton>();
   button->setText(DesignText(design));
   SetFittingFont(*button, design.Font);
   QObject::connect(button, &QPushButton::clicked, [this] { RunHandler(OnClick); });
 }
 
-AnsiString TButton::GetText() const { return FromQString(Button(Widget())->text()); }
+AnsiString TButton::GetText() const { return FromQString(Widget<QPushButton>()->text()); }
 
-void TButton::SetText(const AnsiString& text) { Button(Widget())->setText(ToQString(text)); }
+void TButton::SetText(const AnsiString& text) { Widget<QPushButton>()->setText(ToQString(text)); }
 
 TCheckBox::TCheckBox(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<QCheckBox>(owner, design)) {
-  QCheckBox* box = CheckBox(Widget());
+  QCheckBox* box = Widget<QCheckBox>();
   box->setText(DesignText(design));
   SetFittingFont(*box, design.Font);
   QObject::connect(box, &QCheckBox::toggled, [this] { RunHandler(OnClick); });
 }
 
-AnsiString TCheckBox::GetText() const { return FromQString(CheckBox(Widget())->text()); }
+AnsiString TCheckBox::GetText() const { return FromQString(Widget<QCheckBox>()->text()); }
 
-void TCheckBox::SetText(const AnsiString& text) { CheckBox(Widget())->setText(ToQString(text)); }
+void TCheckBox::SetText(const AnsiString& text) { Widget<QCheckBox>()->setText(ToQString(text)); }
 
-bool TCheckBox::Checked() const { return CheckBox(Widget())->isChecked(); }
+bool TCheckBox::Checked() const { return Widget<QCheckBox>()->isChecked(); }
 
-void TCheckBox::SetChecked(bool checked) { CheckBox(Widget())->setChecked(checked); }
+void TCheckBox::SetChecked(bool checked) { Widget<QCheckBox>()->setChecked(checked); }
 
 TRadioGroup::TRadioGroup(TForm& owner, const ControlDesign& design)
-    : TControl(design, MakeNative<QGroupBox>(owner, design)) {
-  QGroupBox* group = Group(Widget());
+    : TControl(design, MakeRadioGroup(owner, design)) {
+  QGroupBox* group = Widget<QGroupBox>();
   group->setTitle(DesignText(design));
-  auto* layout = new QVBoxLayout(group);
-  for (const char* item : design.Items) {
-    auto* button = new QRadioButton(QString::fromUtf8(item), group);
-    layout->addWidget(button);
-  }
-  const auto items = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
-  if (!items.isEmpty()) Widget().focusWidget = items.first();
   SetFittingFont(*group, design.Font);
 }
 
-AnsiString TRadioGroup::GetText() const { return FromQString(Group(Widget())->title()); }
+AnsiString TRadioGroup::GetText() const { return FromQString(Widget<QGroupBox>()->title()); }
 
-void TRadioGroup::SetText(const AnsiString& text) { Group(Widget())->setTitle(ToQString(text)); }
+void TRadioGroup::SetText(const AnsiString& text) {
+  Widget<QGroupBox>()->setTitle(ToQString(text));
+}
 
 int TRadioGroup::ItemIndex() const {
-  const auto items = Widget().widget->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const auto items = Widget<QGroupBox>()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
   for (int i = 0; i < items.size(); ++i) {
     if (items[i]->isChecked()) return i;
   }
@@ -120,7 +110,7 @@ int TRadioGroup::ItemIndex() const {
 }
 
 void TRadioGroup::SetItemIndex(int index) {
-  const auto items = Widget().widget->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const auto items = Widget<QGroupBox>()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
   for (int i = 0; i < items.size(); ++i) {
     // Unchecking needs the group's exclusivity off for a moment: Qt keeps one button checked.
     items[i]->setAutoExclusive(false);

@@ -43,12 +43,17 @@ class TControl {
   virtual void SetText(const AnsiString& text) = 0;
   void SetVisible(bool visible);
 
+  // The widget behind the control and the one that takes its focus, known to the widgets library
+  // alone.
   struct Native;
 
  protected:
-  friend class TForm;
+  friend class TForm;  // chains the focus widgets in tab order
   TControl(const ControlDesign& design, std::unique_ptr<Native> native);
-  Native& Widget() const { return *native_; }
+  // The widget behind the control, of the Qt class its constructor made; defined where Qt is
+  // known.
+  template <class QtWidget>
+  QtWidget* Widget() const;
 
  private:
   int tabOrder_;

@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "command_events.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
 #include "qt_support.h"
 
 namespace {
@@ -41,6 +43,7 @@ void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
 
 void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
   FlushPendingLines();
+  const CommandEventsScope events;
   if (Seam().OnMessage) {
     Seam().OnMessage(kind, text);
     return;
@@ -56,6 +59,7 @@ void ShowMessage(const AnsiString& text) { ShowMessageBox(DialogSeam::MessageKin
 
 bool TFileDialog::Execute() {
   FlushPendingLines();
+  const CommandEventsScope events;
   if (Seam().OnFileDialog) {
     const std::optional<FilePath> answer = Seam().OnFileDialog(Title);
     if (!answer) return false;

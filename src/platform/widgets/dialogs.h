@@ -3,6 +3,7 @@
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
 #include "platform/runtime/posix_file.h"
+#include "platform/widgets/dialog_seam.h"
 
 // A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
 // extension (without the point) given to a name typed without one. FileName is the name as the
@@ -39,5 +40,9 @@ class TSaveDialog : public TFileDialog {
   TSaveDialog() : TFileDialog(Purpose::Save) {}
 };
 
-// A modal message box with one text and an OK button.
+// A modal message box with one text and an OK button, titled with the main form's caption; an
+// error box shows the error sign. The seam's OnMessage, when set, takes it instead.
+void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text);
+
+// A plain message box.
 void ShowMessage(const AnsiString& text);

@@ -5,12 +5,10 @@
 #include <algorithm>
 
 #include "native_widgets.h"
-#include "platform/widgets/memo.h"
 #include "qt_support.h"
 
-TForm::TForm(const FormDesign& design) : native_(std::make_unique<Native>()) {
-  native_->window = std::make_unique<QWidget>();
-  QWidget* window = native_->window.get();
+TForm::TForm(const FormDesign& design) : window_(std::make_unique<Native>()) {
+  QWidget* window = window_.get();
   window->setObjectName(QString::fromUtf8(design.Name));
   window->setWindowTitle(QString::fromUtf8(design.Caption));
   window->setFont(DesignFont(FontChoice::Window));
@@ -22,22 +20,14 @@ TForm::TForm(const FormDesign& design) : native_(std::make_unique<Native>()) {
 TForm::~TForm() {
   // The controls only refer to their widgets; the window deletes them with itself.
   controls_.clear();
-  native_->window.reset();
+  window_.reset();
 }
 
-AnsiString TForm::Caption() const { return FromQString(native_->window->windowTitle()); }
+AnsiString TForm::Caption() const { return FromQString(window_->windowTitle()); }
 
-void TForm::Show() { native_->window->show(); }
+void TForm::Show() { window_->show(); }
 
-void TForm::Close() { native_->window->close(); }
-
-std::vector<TMemo*> TForm::Memos() const {
-  std::vector<TMemo*> memos;
-  for (const auto& control : controls_) {
-    if (auto* memo = dynamic_cast<TMemo*>(control.get())) memos.push_back(memo);
-  }
-  return memos;
-}
+void TForm::Close() { window_->close(); }
 
 void TForm::ApplyTabOrder() {
   std::vector<TControl*> stops;
@@ -47,6 +37,6 @@ void TForm::ApplyTabOrder() {
   std::sort(stops.begin(), stops.end(),
             [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
   for (std::size_t i = 1; i < stops.size(); ++i) {
-    QWidget::setTabOrder(stops[i - 1]->Widget().focusWidget, stops[i]->Widget().focusWidget);
+    QWidget::setTabOrder(stops[i - 1]->native_->focusWidget, stops[i]->native_->focusWidget);
   }
 }

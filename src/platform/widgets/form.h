@@ -6,8 +6,6 @@
 #include "platform/runtime/ansi_string.h"
 #include "platform/widgets/controls.h"
 
-class TMemo;
-
 // What a form design says of the window itself.
 struct FormDesign {
   const char* Name;
@@ -44,13 +42,11 @@ class TForm {
   // Chains the tab stops of the controls built so far in the order of their TabOrder.
   void ApplyTabOrder();
 
-  // The memo boxes among the form's controls.
-  std::vector<TMemo*> Memos() const;
-
+  // The window behind the form: a QWidget, known as one to the widgets library alone.
   struct Native;
-  Native& Window() const { return *native_; }
+  Native* Window() const { return window_.get(); }
 
  private:
-  std::unique_ptr<Native> native_;
+  std::unique_ptr<Native> window_;
   std::vector<std::unique_ptr<TControl>> controls_;
 };

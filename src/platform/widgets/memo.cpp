@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "memo_listing.h"
 #include "memory_reserve.h"
 #include "native_widgets.h"
 #include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
+#include "slice_texts.h"
 #include "storable_text.h"
 
 namespace {
@@ -62,37 +64,59 @@ class StorableTextEdit : public QPlainTextEdit {
 };
 
 // A slice of lines drawn in one insertion takes about this long, whatever the machine: short
-// enough for the window to repaint and a cancel to be seen in time, long enough that the
-// insertions cost little more than one bulk insertion.
-constexpr auto kSliceTime = std::chrono::milliseconds(15);
+// enough for the window to repaint and a cancel to be seen well within 100 ms, long enough that
+// the insertions and the event handling between them cost little more than one bulk insertion.
+constexpr auto kSliceTime = std::chrono::milliseconds(25);
 constexpr std::size_t kFirstSliceLines = 4096;
 constexpr std::size_t kFewestSliceLines = 256;
 constexpr std::size_t kMostSliceLines = 1 << 20;
+
+// Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
+// undo command of its own, costing time and memory; turning undo off also forgets its history.
+class UndoOff {
+ public:
+  explicit UndoOff(QTextDocument* document)
+      : document_(document), enabled_(document->isUndoRedoEnabled()) {
+    document_->setUndoRedoEnabled(false);
+  }
+  ~UndoOff() { document_->setUndoRedoEnabled(enabled_); }
+  UndoOff(const UndoOff&) = delete;
+  UndoOff& operator=(const UndoOff&) = delete;
+
+ private:
+  QTextDocument* document_;
+  bool enabled_;
+};
 
 // The lines of a memo box. Added lines wait in `pending_` until a flush or a read draws them, a
 // slice at a time; every read and change of the shown lines flushes first.
 class MemoLines : public TStrings {
  public:
-  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
+  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) { Every().push_back(this); }
+  ~MemoLines() override { std::erase(Every(), this); }
+  MemoLines(const MemoLines&) = delete;
+  MemoLines& operator=(const MemoLines&) = delete;
 
-  // Every few thousand lines the held-back ones must still leave the room to draw them: found
-  // short here, the command stops in our own code, not inside Qt while it paints the progress
-  // window (a thread Qt cannot start there hangs it) or takes the lines.
+  // The lines of every memo box alive, in the order they were made.
+  static std::vector<MemoLines*>& Every() {
+    static std::vector<MemoLines*> every;
+    return every;
+  }
+
   void Add(const AnsiString& line) override {
-    pending_.push_back(line);
-    pendingCharacters_ += line.size() + 1;
-    if (pending_.size() % kFirstSliceLines == 0) {
-      RequireRoomForEditor(
-          EditorRoomFor(pending_.size(), pendingCharacters_, static_cast<std::size_t>(ShownCount()),
-                        static_cast<std::size_t>(edit_->document()->characterCount())));
-    }
+    pending_.push_back({line, nullptr});
+    RequireRoomToDraw();
+  }
+
+  void AddDeferred(std::unique_ptr<const DeferredLine> line) override {
+    pending_.push_back({{}, std::move(line)});
+    RequireRoomToDraw();
   }
 
   void Delete(int index) override {
     const int shown = ShownCount();
     CheckIndex(index, shown + static_cast<int>(pending_.size()));
     if (index >= shown) {
-      pendingCharacters_ -= pending_[static_cast<std::size_t>(index - shown)].size() + 1;
       pending_.erase(pending_.begin() + (index - shown));
       return;
     }
@@ -113,7 +137,7 @@ class MemoLines : public TStrings {
   }
 
   void Clear() override {
-    DropPending();
+    pending_.clear();
     edit_->clear();
   }
 
@@ -152,47 +176,70 @@ class MemoLines : public TStrings {
     return text;
   }
 
-  // A listing of a million lines is some 200 MB of Unicode, so each slice is decoded straight
-  // into the one buffer that goes to the editor. Between slices the work is reported, which keeps
-  // the window live and may raise EAbort; the lines drawn so far then leave `pending_`, so that
-  // `pending_` and the screen never hold a line twice.
+  // A listing of a million lines is some 200 MB of Unicode, so it goes to the editor a slice at a
+  // time, each slice made while the one before is drawn (see SliceTexts). Between slices the
+  // work is reported, which keeps the window live and may raise EAbort; the lines drawn so far
+  // then leave the held ones, so that they and the screen never hold a line twice. The lines
+  // being drawn are taken out of `pending_`, which the second thread could not read safely while
+  // an event handled between slices adds a line.
   void Flush() const {
     // A read from an event handled between two slices must not start a second flush.
     if (pending_.empty() || flushing_) return;
     flushing_ = true;
     const bool sliced = pending_.size() > kFirstSliceLines;
     if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.size());
-    std::size_t drawn = 0;
-    std::size_t slice = kFirstSliceLines;
-    try {
-      while (drawn < pending_.size()) {
-        const std::size_t end = std::min(drawn + slice, pending_.size());
-        if (MemoSliceSeam()) MemoSliceSeam()();
-        const auto start = std::chrono::steady_clock::now();
-        DrawLines(drawn, end);
-        const auto took = std::chrono::steady_clock::now() - start;
-        if (took < kSliceTime / 2) {
-          slice = std::min(slice * 2, kMostSliceLines);
-        } else if (took > kSliceTime * 2) {
-          slice = std::max(slice / 2, kFewestSliceLines);
-        }
-        drawn = end;
-        if (sliced) ReportProgress(drawn);
+    while (!pending_.empty()) {
+      std::vector<HeldLine> drawing = std::move(pending_);
+      pending_.clear();
+      std::size_t drawn = 0;
+      try {
+        DrawSlices(drawing, drawn, sliced);
+      } catch (...) {
+        flushing_ = false;
+        drawing.erase(drawing.begin(), drawing.begin() + static_cast<std::ptrdiff_t>(drawn));
+        // The undrawn lines are held again first; lines added meanwhile follow them.
+        std::swap(pending_, drawing);
+        pending_.insert(pending_.end(), std::make_move_iterator(drawing.begin()),
+                        std::make_move_iterator(drawing.end()));
+        throw;
       }
-    } catch (...) {
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(drawn));
-      pendingCharacters_ = 0;
-      for (const AnsiString& line : pending_) pendingCharacters_ += line.size() + 1;
-      flushing_ = false;
-      throw;
     }
-    DropPending();
     flushing_ = false;
   }
 
-  void DropPending() const {
+  void DropPending() { pending_.clear(); }
+
+  void Mark() {
+    Flush();
+    mark_ = ShownCount();
+  }
+
+  // Held-back lines go, and every shown line from the mark on.
+  void Withdraw() {
     pending_.clear();
-    pendingCharacters_ = 0;
+    if (mark_ >= ShownCount()) return;
+    if (mark_ <= 0) {
+      edit_->clear();
+      return;
+    }
+    QTextDocument* document = edit_->document();
+    const QTextBlock last = document->findBlockByNumber(mark_ - 1);
+    QTextCursor cursor(document);
+    cursor.setPosition(last.position() + last.length() - 1);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+
+ private:
+  // Every few thousand lines the held-back ones must still leave the room to draw them (their
+  // characters are not known before they are made; the room per line covers lines of usual
+  // length): found short here, the command stops in our own code, not inside Qt while it paints
+  // the progress window (a thread Qt cannot start there hangs it) or takes the lines.
+  void RequireRoomToDraw() const {
+    if (pending_.size() % kFirstSliceLines != 0) return;
+    RequireRoomForEditor(
+        EditorRoomFor(pending_.size(), 0, static_cast<std::size_t>(ShownCount()),
+                      static_cast<std::size_t>(edit_->document()->characterCount())));
   }
 
   // An empty document still has one empty block; it shows no lines.
@@ -201,52 +248,44 @@ class MemoLines : public TStrings {
     return document->isEmpty() ? 0 : document->blockCount();
   }
 
-  void TruncateShown(int count) {
-    DropPending();
-    if (count >= ShownCount()) return;
-    if (count <= 0) {
-      edit_->clear();
-      return;
-    }
-    QTextDocument* document = edit_->document();
-    const QTextBlock last = document->findBlockByNumber(count - 1);
-    QTextCursor cursor(document);
-    cursor.setPosition(last.position() + last.length() - 1);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-  }
-
- private:
-  void DrawLines(std::size_t begin, std::size_t end) const {
-    qsizetype size = static_cast<qsizetype>(end - begin) - 1;
-    for (std::size_t i = begin; i < end; ++i) size += static_cast<qsizetype>(pending_[i].size());
-    QString text(size, Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());  // QChar is one UTF-16 code unit
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i > begin) *out++ = u'\n';
-      out = Cp1251ToUtf16(pending_[i], out);
-    }
-    const QTextDocument* document = edit_->document();
-    RequireRoomForEditor(EditorRoomFor(end - begin, static_cast<std::size_t>(text.size()),
-                                       static_cast<std::size_t>(ShownCount()),
-                                       static_cast<std::size_t>(document->characterCount())));
-    if (ShownCount() == 0) {
-      edit_->setPlainText(text);
-    } else {
-      edit_->appendPlainText(text);
+  // Counts in `drawn` the lines that reached the editor, also when it throws. A drawn line's memory
+  // goes as soon as its slice is on the screen, so that a million of them are not freed in one
+  // stretch without event handling at the end.
+  void DrawSlices(std::vector<HeldLine>& lines, std::size_t& drawn, bool sliced) const {
+    const UndoOff undoOff(edit_->document());
+    std::size_t slice = kFirstSliceLines;
+    SliceTexts texts(lines, slice);
+    while (!texts.Done()) {
+      if (MemoSliceSeam()) MemoSliceSeam()();
+      const auto start = std::chrono::steady_clock::now();
+      const SliceTexts::Slice next = texts.Take(slice);
+      RequireRoomForEditor(
+          EditorRoomFor(next.lines, static_cast<std::size_t>(next.text.size()),
+                        static_cast<std::size_t>(ShownCount()),
+                        static_cast<std::size_t>(edit_->document()->characterCount())));
+      if (ShownCount() == 0) {
+        edit_->setPlainText(next.text);
+      } else {
+        edit_->appendPlainText(next.text);
+      }
+      const auto took = std::chrono::steady_clock::now() - start;
+      if (took < kSliceTime / 2) {
+        slice = std::min(slice * 2, kMostSliceLines);
+      } else if (took > kSliceTime * 2) {
+        slice = std::max(slice / 2, kFewestSliceLines);
+      }
+      for (std::size_t i = drawn; i < drawn + next.lines; ++i) lines[i] = {};
+      drawn += next.lines;
+      if (sliced) ReportProgress(drawn);
     }
   }
 
   QPlainTextEdit* edit_;
-  mutable std::vector<AnsiString> pending_;
-  // The held-back lines' characters, each line break counted.
-  mutable std::size_t pendingCharacters_ = 0;
+  mutable std::vector<HeldLine> pending_;
   mutable bool flushing_ = false;
+  // The lines shown when the running command began.
+  int mark_ = 0;
 };
-
-QPlainTextEdit* Editor(const TControl::Native& native) {
-  return static_cast<QPlainTextEdit*>(native.widget);
-}
 
 }  // namespace
 
@@ -256,42 +295,49 @@ void SetMemoSliceSeam(std::function<void()> beforeSlice) {
 
 TMemo::TMemo(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<StorableTextEdit>(owner, design)),
-      lines_(std::make_unique<MemoLines>(Editor(Widget()))),
+      lines_(std::make_unique<MemoLines>(Widget<QPlainTextEdit>())),
       Lines(lines_.get()) {
-  QPlainTextEdit* memo = Editor(Widget());
+  QPlainTextEdit* memo = Widget<QPlainTextEdit>();
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setPlainText(DesignText(design));
+  static_cast<MemoLines*>(lines_.get())->Mark();
 }
 
 TMemo::~TMemo() = default;
 
 void TMemo::Clear() { Lines->Clear(); }
 
-void TMemo::FlushPendingLines() const { static_cast<MemoLines*>(lines_.get())->Flush(); }
-
-void TMemo::DropPendingLines() { static_cast<MemoLines*>(lines_.get())->DropPending(); }
-
-int TMemo::ShownLineCount() const { return static_cast<MemoLines*>(lines_.get())->ShownCount(); }
-
-void TMemo::TruncateShownLines(int count) {
-  static_cast<MemoLines*>(lines_.get())->TruncateShown(count);
-}
-
 AnsiString TMemo::GetText() const {
-  FlushPendingLines();
+  static_cast<MemoLines*>(lines_.get())->Flush();
   // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
-  QString text = Editor(Widget())->document()->toRawText();
+  QString text = Widget<QPlainTextEdit>()->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   return FromQString(text);
 }
 
 void TMemo::SetText(const AnsiString& text) {
   // Lines still held back belong to the text being replaced; drawn later they would follow it.
-  FlushPendingLines();
+  static_cast<MemoLines*>(lines_.get())->Flush();
   const QString replacement = ToQString(text);
   RequireRoomForEditor(EditorRoomFor(static_cast<std::size_t>(replacement.count(u'\n')) + 1,
                                      static_cast<std::size_t>(replacement.size()), 0, 0));
-  Editor(Widget())->setPlainText(replacement);
+  Widget<QPlainTextEdit>()->setPlainText(replacement);
+}
+
+void FlushPendingLines() {
+  for (MemoLines* lines : MemoLines::Every()) lines->Flush();
+}
+
+void MarkListing() {
+  for (MemoLines* lines : MemoLines::Every()) lines->Mark();
+}
+
+void WithdrawListing() {
+  for (MemoLines* lines : MemoLines::Every()) lines->Withdraw();
+}
+
+void DropPendingLines() {
+  for (MemoLines* lines : MemoLines::Every()) lines->DropPending();
 }

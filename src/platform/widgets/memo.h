@@ -22,16 +22,11 @@ class TMemo : public TControl {
   void SetText(const AnsiString& text) override;
   void Clear();
   TStrings* const Lines;
-
-  // Draws the held-back lines.
-  void FlushPendingLines() const;
-  // Forgets the held-back lines without drawing them.
-  void DropPendingLines();
-  // The lines on the screen (held-back ones not counted).
-  int ShownLineCount() const;
-  // Removes held-back lines and every shown line from `count` on.
-  void TruncateShownLines(int count);
 };
+
+// Draws the lines that every memo box holds back. Called before anything modal opens, so that
+// the box does not hide what the command listed before it.
+void FlushPendingLines();
 
 // Tests only: runs before each slice of held-back lines is drawn (nothing when empty), so that a
 // test can make the drawing fail as an exhausted memory would.

@@ -15,14 +15,17 @@ struct TControl::Native {
   QWidget* focusWidget;  // what takes the focus: the widget, or a radio group's first item
 };
 
-struct TForm::Native {
-  std::unique_ptr<QWidget> window;
-};
+struct TForm::Native : QWidget {};
+
+template <class QtWidget>
+QtWidget* TControl::Widget() const {
+  return static_cast<QtWidget*>(native_->widget);
+}
 
 // A widget of the given kind on the form's window, placed and dressed as the design says.
 template <class Widget>
 std::unique_ptr<TControl::Native> MakeNative(TForm& owner, const ControlDesign& design) {
-  auto* widget = new Widget(owner.Window().window.get());  // owned by the window
+  auto* widget = new Widget(owner.Window());  // owned by the window
   widget->setObjectName(QString::fromUtf8(design.Name));
   widget->setGeometry(design.Left, design.Top, design.Width, design.Height);
   widget->setFont(DesignFont(design.Font));

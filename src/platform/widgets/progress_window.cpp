@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "command_events.h"
 #include "native_widgets.h"
 #include "qt_support.h"
 
@@ -17,7 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::chrono::milliseconds delay = ProgressWindow::kDefaultDelay;
-int eventsBeingHandled = 0;
 
 // The bar counts in thousandths: a stage's total may exceed what an int holds.
 constexpr int kBarSteps = 1000;
@@ -38,8 +38,6 @@ struct ProgressWindow::Native {
   // The hourglass with an arrow while the box waits for a click.
   std::optional<CursorScope> cursor;
 };
-
-bool ProgressWindow::HandlingEvents() { return eventsBeingHandled > 0; }
 
 void ProgressWindow::SetDelay(std::chrono::milliseconds newDelay) { delay = newDelay; }
 
@@ -69,21 +67,17 @@ void ProgressWindow::Update(std::uint64_t done) {
   done_ = done;
   ShowWhenDue();
   if (native_->dialog) native_->bar->setValue(BarValue(done_, total_));
-  ++eventsBeingHandled;
-  try {
+  {
+    const CommandEventsScope events;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-  } catch (...) {
-    --eventsBeingHandled;
-    throw;
   }
-  --eventsBeingHandled;
-  handledEvents_ = true;
+  eventsHandled_ = true;
   if (native_->cancelled) throw EAbort();
 }
 
 void ProgressWindow::ShowWhenDue() {
   if (native_->dialog || Clock::now() - start_ < delay) return;
-  QWidget* parent = owner_ != nullptr ? owner_->Window().window.get() : nullptr;
+  QWidget* parent = owner_ != nullptr ? owner_->Window() : nullptr;
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setObjectName(QStringLiteral("ProgressWindow"));
   dialog->setWindowTitle(owner_ != nullptr ? ToQString(owner_->Caption()) : QString());

@@ -24,10 +24,7 @@ class ProgressWindow : public ProgressSink {
   void Update(std::uint64_t done) override;
 
   // True once an Update has handled window events.
-  bool HandledEvents() const { return handledEvents_; }
-
-  // True while an Update handles window events.
-  static bool HandlingEvents();
+  bool EventsHandled() const { return eventsHandled_; }
 
   static constexpr std::chrono::milliseconds kDefaultDelay{500};
   // Tests only: how long a command works before the box shows.
@@ -44,6 +41,6 @@ class ProgressWindow : public ProgressSink {
   std::uint64_t total_ = 0;
   std::uint64_t done_ = 0;
   bool started_ = false;
-  bool handledEvents_ = false;
+  bool eventsHandled_ = false;
   std::chrono::steady_clock::time_point start_;
 };

@@ -1,13 +1,12 @@
 #pragma once
 
-// For the platform's own .cpp files only: the Qt side of texts, the cursor and message boxes.
+// For the widgets library's own .cpp files: the Qt side of texts and the cursor.
 
 #include <QGuiApplication>
 #include <QString>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/cp1251.h"
-#include "platform/widgets/dialog_seam.h"
 
 inline QString ToQString(const AnsiString& text) {
   return QString::fromStdU16String(Cp1251ToUtf16(text));
@@ -28,6 +27,3 @@ class CursorScope {
   CursorScope(const CursorScope&) = delete;
   CursorScope& operator=(const CursorScope&) = delete;
 };
-
-// Shows a modal message box titled with the main form's caption, or hands it to the test seam.
-void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text);

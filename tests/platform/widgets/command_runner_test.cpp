@@ -18,11 +18,14 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/progress_window.h"
 #include "support/modal_answer.h"
@@ -229,27 +232,249 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
       QCloseEvent closeBox;
       QSpontaneKeyEvent::setSpontaneous(&closeBox);
       QApplication::sendEvent(window_, &closeBox);
-      // A timer that sets a box in code: its handler would run inside the command.
-      form_->Check->SetChecked(true);
       interfered = true;
     });
     QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
     EXPECT_TRUE(interfered);
     EXPECT_EQ(commands, 1);
     EXPECT_EQ(checkClicks, 0);
+    EXPECT_FALSE(form_->Check->Checked());
     EXPECT_EQ(form_->Edit->GetText(), "");
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(messages_.empty());
-    form_->Check->SetChecked(false);
   }
 }
 
-TEST_F(LongCommandTest, CheckBoxSetByTheRunningHandlerStillRunsItsOnClick) {
-  int checkClicks = 0;
-  form_->Check->OnClick = [&] { ++checkClicks; };
-  form_->Button->OnClick = [&] { form_->Check->SetChecked(true); };
+// Every way a handler can arrive while a command runs, and where it runs: the check box's
+// handler logs "arrived". Set off by the running handler's own code it runs at once, inside the
+// command; set off by any event the command handles, whenever that comes, it runs after the
+// command, as a command of its own (under the busy cursor, with its lines held back).
+TEST_F(LongCommandTest, AHandlerArrivingDuringACommandRunsInsideItOnlyWhenItsCodeSetsItOff) {
+  using Log = std::vector<std::string>;
+  const Log inside = {"start", "arrived", "end"};
+  const Log after = {"start", "end", "arrived"};
+  struct Case {
+    const char* arrival;
+    // Runs the command's body, which sets the arrival off unless a timer queued before the
+    // command does; `toggle` changes the check box as code would.
+    std::function<void(const std::function<void()>& toggle)> body;
+    Log expected;
+    bool queuedBefore = false;
+  };
+  QObject guard;
+  bool fired = false;
+  // Works with reports until a timer set off the arrival (or ten seconds pass).
+  const auto workUntilFired = [&] { Work(Milliseconds(10'000), [&] { return fired; }); };
+  const Case cases[] = {
+      {"timer queued before the command, fired at its first report",
+       [&](const std::function<void()>&) { workUntilFired(); }, after, true},
+      {"timer during a report with the progress window up",
+       [&](const std::function<void()>& toggle) {
+         QTimer::singleShot(100, &guard, [&, toggle] {
+           if (ProgressBox() != nullptr) toggle();
+           fired = true;
+         });
+         workUntilFired();
+       },
+       after},
+      {"timer during the event handling after the work",
+       [&](const std::function<void()>& toggle) {
+         bool reported = false;
+         QTimer::singleShot(0, &guard, [&] { reported = true; });
+         Work(Milliseconds(10'000), [&] { return reported; });
+         QTimer::singleShot(0, &guard, [&, toggle] {
+           toggle();
+           fired = true;
+         });
+       },
+       after},
+      {"click past the input filter in the first half second",
+       [&](const std::function<void()>&) {
+         QTimer::singleShot(0, &guard, [&] {
+           window_->findChild<QCheckBox*>("Check")->click();
+           fired = true;
+         });
+         workUntilFired();
+       },
+       after},
+      {"timer while a message box is up",
+       [&](const std::function<void()>& toggle) {
+         RecordMessages([&, toggle] {
+           toggle();
+           fired = true;
+         });
+         ShowMessage(Ansi("Сообщение"));
+       },
+       after},
+      {"set off by the running handler's own code",
+       [&](const std::function<void()>& toggle) {
+         toggle();
+         fired = true;
+       },
+       inside},
+  };
+  ProgressWindow::SetDelay(Milliseconds(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrival);
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(run);
+      Log log;
+      fired = false;
+      bool busyOnArrival = false;
+      QString shownOnArrival;
+      const auto toggle = [this] { form_->Check->SetChecked(!form_->Check->Checked()); };
+      const bool checkedBefore = form_->Check->Checked();
+      form_->Memo->Clear();
+      form_->Check->OnClick = [&] {
+        log.push_back("arrived");
+        form_->Memo->Lines->Add("arrived");
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyOnArrival = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        shownOnArrival = Shown();
+      };
+      form_->Button->OnClick = [&] {
+        log.push_back("start");
+        c.body(toggle);
+        log.push_back("end");
+      };
+      if (c.queuedBefore) {
+        QTimer::singleShot(0, &guard, [&] {
+          toggle();
+          fired = true;
+        });
+      }
+      QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+      RecordMessages();
+      EXPECT_TRUE(fired);
+      EXPECT_EQ(log, c.expected);
+      EXPECT_NE(form_->Check->Checked(), checkedBefore);
+      EXPECT_TRUE(busyOnArrival);
+      EXPECT_EQ(shownOnArrival.contains("arrived"), false);
+      EXPECT_TRUE(Shown().endsWith("arrived"));
+      EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+  }
+}
+
+// A cancel inside a handler the running one set off cannot cross Qt's signal frames: the running
+// handler goes on, and the whole command is cancelled when it returns.
+TEST_F(LongCommandTest, ACancelInANestedHandlerCancelsTheWholeCommand) {
+  ProgressWindow::SetDelay(Milliseconds(0));
+  form_->Memo->Lines->Add("before");
+  FlushPendingLines();
+  bool wentOn = false;
+  form_->Check->OnClick = [&] { Work(Milliseconds(30'000)); };
+  form_->Button->OnClick = [&] {
+    form_->Memo->Lines->Add("listed");
+    form_->Check->SetChecked(true);
+    wentOn = true;
+  };
+  const ModalAnswer cancel([](QWidget* box) { box->close(); }, ProgressBox);
   QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
-  EXPECT_EQ(checkClicks, 1);
+  EXPECT_TRUE(cancel.Answered());
+  EXPECT_TRUE(wentOn);
+  EXPECT_EQ(Shown(), "before");
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// An error after a long listing: the lines listed before it stay and are drawn first, with
+// reports (the window handles events, the progress window's cancel works), then the message.
+TEST_F(LongCommandTest, AnErrorAfterALongListingDrawsItsLinesLiveBeforeTheMessage) {
+  constexpr int kListed = 300'000;
+  struct Case {
+    const char* name;
+    bool cancel;
+  };
+  ProgressWindow::SetDelay(Milliseconds(0));
+  for (const Case& c : {Case{"let finish", false}, Case{"cancelled while drawn", true}}) {
+    SCOPED_TRACE(c.name);
+    form_->Memo->Clear();
+    form_->Memo->Lines->Add("before");
+    FlushPendingLines();
+    messages_.clear();
+    int shownAtMessage = -1;
+    RecordMessages([&] { shownAtMessage = plainEdit_->document()->blockCount(); });
+    int ticks = 0;
+    int ticksAtError = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    form_->Button->OnClick = [&] {
+      for (int i = 0; i < kListed; ++i) form_->Memo->Lines->Add("listed " + std::to_string(i));
+      ticksAtError = ticks;
+      throw EInOutError(Ansi("Ошибка чтения файла"));
+    };
+    std::optional<ModalAnswer> cancel;
+    if (c.cancel) {
+      cancel.emplace(
+          [](QWidget* box) {
+            QTest::mouseClick(box->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+          },
+          ProgressBox);
+    }
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    ticker.stop();
+    EXPECT_GT(ticks, ticksAtError);
+    if (c.cancel) {
+      EXPECT_TRUE(cancel->Answered());
+      EXPECT_EQ(Shown(), "before");
+      EXPECT_TRUE(messages_.empty());
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].kind, DialogSeam::MessageKind::Error);
+      EXPECT_EQ(messages_[0].text, Ansi("Ошибка чтения файла"));
+      EXPECT_EQ(shownAtMessage, kListed + 1);
+      EXPECT_EQ(form_->Memo->Lines->Count(), kListed + 1);
+    }
+    EXPECT_EQ(ProgressBox(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+}
+
+// A cancel undoes the program's own state too: the undo steps run, the latest first, whether the
+// cancel came during the handler's work or while its lines were drawn; a command that ends
+// without a cancel keeps the state it set, and steps given outside a command do nothing.
+TEST_F(LongCommandTest, ACancelRunsTheCommandsUndoStepsLatestFirst) {
+  struct Case {
+    const char* name;
+    bool cancelDuringWork;
+    bool cancelDuringDrawing;
+    std::string expected;
+  };
+  ProgressWindow::SetDelay(Milliseconds(0));
+  std::string state = "former";
+  OnCommandCancelled([&] { state = "outside"; });
+  const Case cases[] = {
+      {"let finish", false, false, "second"},
+      {"cancelled during the work", true, false, "former"},
+      {"cancelled while the lines are drawn", false, true, "former"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = "former";
+    form_->Button->OnClick = [&] {
+      OnCommandCancelled([&, was = state] { state = was; });
+      state = "first";
+      OnCommandCancelled([&, was = state] { state = was; });
+      state = "second";
+      for (int i = 0; i < 300'000; ++i) form_->Memo->Lines->Add("listed");
+      if (c.cancelDuringWork) Work(Milliseconds(30'000));
+    };
+    std::optional<ModalAnswer> cancel;
+    if (c.cancelDuringWork || c.cancelDuringDrawing) {
+      cancel.emplace([](QWidget* box) { box->close(); },
+                     [] {
+                       QWidget* box = ProgressBox();
+                       return box != nullptr && box->isVisible() ? box : nullptr;
+                     });
+    }
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    if (cancel) {
+      EXPECT_TRUE(cancel->Answered());
+    }
+    EXPECT_EQ(state, c.expected);
+  }
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -104,6 +107,98 @@ TEST_F(MemoTest, LinesCountAndTextCoverShownPendingAndTypedLines) {
   EXPECT_EQ(lines->Count(), 0);
   EXPECT_EQ(lines->Text(), "");
   EXPECT_EQ(Shown(), "");
+}
+
+// Listed lines are no edit of the user's: Ctrl+Z takes back typing, never a listing.
+TEST_F(MemoTest, UndoTakesBackTypingButNotListedLines) {
+  TStrings* lines = form_->Memo->Lines;
+  lines->Add("first");
+  FlushPendingLines();
+  lines->Add("second");
+  FlushPendingLines();
+  plainEdit_->setFocus();
+  QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shown(), "first\nsecond");
+
+  plainEdit_->moveCursor(QTextCursor::End);
+  TypeText(plainEdit_, FromUtf8("x"));
+  EXPECT_EQ(Shown(), "first\nsecondx");
+  QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shown(), "first\nsecond");
+}
+
+// A numbered line made when drawn. The line numbered `failAt` fails the first `failures` times it
+// is made, as formatting without memory would.
+class NumberLine : public DeferredLine {
+ public:
+  NumberLine(int number, int failAt, std::atomic<int>& failures)
+      : number_(number), failAt_(failAt), failures_(failures) {}
+  AnsiString Text() const override {
+    if (number_ == failAt_ && failures_.fetch_sub(1) > 0) throw std::bad_alloc();
+    return std::to_string(number_);
+  }
+
+ private:
+  int number_;
+  int failAt_;
+  std::atomic<int>& failures_;
+};
+
+// The shown lines after the first, each the number of its place, or what broke that.
+testing::AssertionResult NumbersInOrder(const QTextDocument* document, int count) {
+  if (document->blockCount() != count + 1) {
+    return testing::AssertionFailure() << document->blockCount() - 1 << " lines after the first";
+  }
+  int expected = 0;
+  for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
+    if (block.text() != QString::number(expected)) {
+      return testing::AssertionFailure()
+             << "line " << expected + 1 << " holds " << block.text().toStdString();
+    }
+    ++expected;
+  }
+  return testing::AssertionSuccess();
+}
+
+// A long listing is made a slice ahead of the one being drawn: plain and deferred lines keep their
+// order across slices, and a line that cannot be made, in the first slice or in one made ahead,
+// stops the drawing there with the lines after it held back, so that the next flush draws each of
+// them once.
+TEST_F(MemoTest, DeferredLinesAreDrawnInOrderAndAFailureHoldsTheRestBack) {
+  struct Case {
+    const char* name;
+    int lines;
+    int failAt;
+  };
+  const Case cases[] = {
+      {"one slice", 100, -1},
+      {"many slices", 100'000, -1},
+      {"fails in the first slice", 100'000, 10},
+      {"fails in a slice made ahead", 100'000, 90'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> failures = 1;
+    TStrings* lines = form_->Memo->Lines;
+    lines->Clear();
+    lines->Add("before");
+    FlushPendingLines();
+    for (int i = 0; i < c.lines; ++i) {
+      if (i % 2 == 0) {
+        lines->AddDeferred(std::make_unique<NumberLine>(i, c.failAt, failures));
+      } else {
+        lines->Add(std::to_string(i));
+      }
+    }
+    if (c.failAt >= 0) {
+      EXPECT_THROW(FlushPendingLines(), std::bad_alloc);
+      const int shown = plainEdit_->blockCount() - 1;
+      EXPECT_LE(shown, c.failAt);
+      EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), shown));
+    }
+    EXPECT_EQ(lines->Count(), c.lines + 1);
+    EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), c.lines));
+  }
 }
 
 TEST_F(MemoSaveToFileTest, WritesWindows1251LinesEndedByCrLfReplacingAnOlderFile) {

@@ -1,0 +1,16 @@
+#pragma once
+
+// For the widgets library's own .cpp files: the places where a running command lets the event
+// loop run (a progress report, a modal box, the event handling after its work). A handler that
+// an event sets off there waits for the command to end (see RunHandler); outside a command the
+// scope does nothing.
+class CommandEventsScope {
+ public:
+  CommandEventsScope();
+  ~CommandEventsScope();
+  CommandEventsScope(const CommandEventsScope&) = delete;
+  CommandEventsScope& operator=(const CommandEventsScope&) = delete;
+
+ private:
+  bool entered_;
+};
