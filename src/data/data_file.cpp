@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/runtime/exception.h"
+#include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 
 namespace {
@@ -23,27 +23,6 @@ constexpr std::size_t kRecordsPerRead = 512;
 // into text when drawn) and its line in the editor.
 constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
-std::optional<std::uint64_t> MachineAvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit) {
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  }
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0) {
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-  }
-  return std::nullopt;
-}
-
-std::function<std::optional<std::uint64_t>()>& AvailableMemorySource() {
-  static std::function<std::optional<std::uint64_t>()> source = MachineAvailableMemory;
-  return source;
-}
-
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
   return EOutOfMemory(Ansi("Файл данных «") + DisplayFileName(fileName) +
                       Ansi("» слишком велик: ") + std::to_string(records) +
@@ -51,13 +30,14 @@ EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
 }
 
 // Refusing up front keeps the program from being killed half way through a listing, which an
-// allocation failure does not always prevent where memory is overcommitted. This holds only for
-// the moment of opening: other programs may take the memory while the command runs.
+// allocation failure does not always prevent where memory is overcommitted or capped by a
+// cgroup. This holds only for the moment of opening: other programs may take the memory while
+// the command runs.
 void RequireFitsInMemory(const FilePath& fileName, std::uint64_t records) {
-  const std::optional<std::uint64_t> available = AvailableMemorySource()();
-  if (records > kMostRecords || (available && records > *available / kPeakBytesPerRecord)) {
-    throw TooLargeError(fileName, records);
-  }
+  if (records > kMostRecords) throw TooLargeError(fileName, records);
+  RequireMemory(records * kPeakBytesPerRecord,
+                Ansi("Файл данных «") + DisplayFileName(fileName) + Ansi("»"),
+                std::to_string(records) + Ansi(" записей"));
 }
 
 PosixFile OpenDataFile(const FilePath& fileName, int flags) {
@@ -82,10 +62,6 @@ class AppendLock {
 };
 
 }  // namespace
-
-void SetAvailableMemorySource(std::function<std::optional<std::uint64_t>()> source) {
-  AvailableMemorySource() = source ? std::move(source) : MachineAvailableMemory;
-}
 
 DataFile::DataFile(PosixFile file) : file_(std::move(file)) {}
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "data/employee_record.h"
@@ -31,8 +29,9 @@ class DataFile {
   // Opens for appending; a file that does not exist is created.
   static DataFile OpenForAppend(const FilePath& fileName);
   // Opens an existing file for reading in sequence and begins the progress stage of reading it.
-  // A file whose listing would need more memory than the machine has available raises
-  // EOutOfMemory.
+  // A file whose listing would need more memory than the process's budget (platform/runtime/
+  // memory_budget.h) holds now raises EOutOfMemory, which says how much it needs and how much
+  // there is.
   static DataFile OpenForReading(const FilePath& fileName);
 
   // Writes the record right after the last whole record (replacing a torn fragment, which no
@@ -66,8 +65,3 @@ constexpr std::size_t kMostRecords = std::numeric_limits<int>::max() - 1;
 
 // The whole file in file order. A file too large for memory raises EOutOfMemory.
 std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName);
-
-// Test seam: where the memory guard of the readers learns how many bytes are available, in
-// place of the machine's MemAvailable; nothing means unknown. An empty function restores the
-// machine's figure.
-void SetAvailableMemorySource(std::function<std::optional<std::uint64_t>()> source);

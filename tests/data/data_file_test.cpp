@@ -24,6 +24,7 @@
 
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
+#include "support/fake_memory.h"
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
 #include "support/file_size_limit.h"
@@ -229,21 +230,24 @@ TEST_F(DataFileTest, ErrorNamesTheSystemReasonOfTheFailedCall) {
 
 TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
   struct Case {
+    const char* what;
     std::uint64_t available;
     bool refused;
   };
   std::vector<EmployeeRecord> records(1000, first_);
   const std::string fileName = FileWith(FileImage(records));
-  // Listing 1,000 records takes several times the 112 kB the records themselves fill.
+  // The two rows of 546 and 547 kB pin the cost of a record at 560 bytes (1,000 records need
+  // 560,000 bytes): a change to it must change them.
   const Case cases[] = {
-      {std::uint64_t{1} << 30, false},
-      {1000 * 1000, false},
-      {1000 * 112, true},
-      {1000, true},
+      {"plenty", std::uint64_t{1} << 30, false},
+      {"just enough", 547 * 1024, false},
+      {"just short", 546 * 1024, true},
+      {"the records alone", 1000 * 112, true},
+      {"none", 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.available);
-    SetAvailableMemorySource([&] { return std::optional(c.available); });
+    SCOPED_TRACE(c.what);
+    FakeMemory memory(FakeMemory::MachineWithAvailable(c.available), {});
     for (const auto& read : std::vector<std::function<void()>>{
              [&] { LoadAllRecords(fileName); },
              [&] { DataFile::OpenForReading(fileName); },
@@ -253,14 +257,16 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
         EXPECT_FALSE(c.refused) << "accepted";
       } catch (const EOutOfMemory& refused) {
         EXPECT_TRUE(c.refused) << refused.what();
-        EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+        EXPECT_NE(refused.Message().find(Ansi("» слишком велик: на 1000 записей нужно 1 МБ памяти, "
+                                              "свободно 0 МБ")),
+                  std::string::npos)
+            << refused.what();
         EXPECT_NE(refused.Message().find(fileName), std::string::npos);
       }
     }
     // The guard is for reading: adding to a file never needs it in memory.
     EXPECT_NO_THROW(DataFile::OpenForAppend(fileName));
   }
-  SetAvailableMemorySource({});
 }
 
 // However much memory there is, a reader takes at most kMostRecords records (the sorts tell them
@@ -270,14 +276,13 @@ TEST_F(DataFileTest, MemoryGuardRefusesMoreRecordsThanAReaderTakes) {
     std::uint64_t records;
     bool refused;
   };
-  SetAvailableMemorySource([] { return std::optional(std::numeric_limits<std::uint64_t>::max()); });
+  const FakeMemory noCap({}, {});
   for (const Case& c : {Case{kMostRecords, false}, Case{kMostRecords + 1, true}}) {
     SCOPED_TRACE(c.records);
     const std::string fileName = folder_.WriteFile("sparse.dat", "");
     std::error_code error;
     std::filesystem::resize_file(fileName, c.records * RecordSize, error);
     if (error) {
-      SetAvailableMemorySource({});
       GTEST_SKIP() << "this file system holds no sparse file of " << c.records << " records";
     }
     try {
@@ -288,7 +293,6 @@ TEST_F(DataFileTest, MemoryGuardRefusesMoreRecordsThanAReaderTakes) {
       EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
     }
   }
-  SetAvailableMemorySource({});
 }
 
 TEST_F(DataFileTest, ReadingReportsRecordsReadAndStopsWhenCancelled) {

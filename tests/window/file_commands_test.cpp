@@ -22,6 +22,7 @@
 #include "platform/runtime/float_conversion.h"
 #include "platform/widgets/dialog_seam.h"
 #include "support/dialog_answers.h"
+#include "support/fake_memory.h"
 #include "support/fault_injection.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
@@ -49,7 +50,6 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    SetAvailableMemorySource({});
     Application->DestroyForms();
     SetDecimalSeparator(savedSeparator_);
   }
@@ -331,7 +331,9 @@ TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvai
   const std::vector<EmployeeRecord> records = RandomRecords(100);
   const std::string dataFile = folder_.WriteFile("staff.dat", FileImage(records));
   // Room for the records themselves twice over, but not for their lines in the listing.
-  SetAvailableMemorySource([] { return std::optional<std::uint64_t>(2 * 100 * RecordSize); });
+  std::optional<FakeMemory> memory;
+  memory.emplace(FakeMemory::MachineWithAvailable(2 * 100 * RecordSize),
+                 std::map<int, std::uint64_t>{});
   Click("CheckBox1");
   Click("CheckBox2");
   SetSearchKey("1", "2", "2003");
@@ -371,7 +373,7 @@ TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvai
   EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_EQ(ReadBytes(dataFile).size(), 101 * RecordSize);
 
-  SetAvailableMemorySource({});
+  memory.reset();
   ClickChoosing("Button5", dataFile);
   EXPECT_EQ(MainWindowListing().size(),
             1u + 1u + 101u);  // the add's line, the heading, every record

@@ -119,6 +119,8 @@ AnsiString SystemErrorText(int errorNumber) {
       return Ansi("файл занят другой программой");
     case ENOLCK:
       return Ansi("не удалось заблокировать файл");
+    case ELOOP:
+      return Ansi("ссылки на файл замкнуты в круг");
     default:
       // Other reasons keep the system's own (ASCII) wording, which Windows-1251 holds as is.
       return strerror(errorNumber);
@@ -259,12 +261,35 @@ void PosixFile::Unlock() {
   SetWholeFileLock(fd_, F_UNLCK);
 }
 
-std::optional<struct stat> FileStatus(const FilePath& fileName, const AnsiString& failureText) {
-  struct stat status {};
-  if (Retry(FileCall::Stat, [&] { return ::stat(fileName.c_str(), &status); })) return status;
-  const int reason = errno;
-  if (reason == ENOENT) return std::nullopt;
-  throw EInOutError(NamedError(failureText, fileName, SystemErrorText(reason)));
+FinalTarget FollowLinks(const FilePath& fileName, const AnsiString& failureText) {
+  // As many links as the system itself follows in one name before it gives up with ELOOP.
+  constexpr int kMostLinks = 40;
+  FilePath name = fileName;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (!Retry(FileCall::Stat, [&] { return ::lstat(name.c_str(), &status); })) {
+      const int reason = errno;
+      if (reason == ENOENT) return {name, std::nullopt};
+      throw EInOutError(NamedError(failureText, fileName, SystemErrorText(reason)));
+    }
+    if (!S_ISLNK(status.st_mode)) return {name, status};
+    if (links == kMostLinks) {
+      throw EInOutError(NamedError(failureText, fileName, SystemErrorText(ELOOP)));
+    }
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    ssize_t length = -1;
+    if (!Retry(FileCall::Stat,
+               [&] { return length = ::readlink(name.c_str(), target.data(), target.size()); })) {
+      const int reason = errno;
+      throw EInOutError(NamedError(failureText, fileName, SystemErrorText(reason)));
+    }
+    // A link rewritten between the two calls may have grown; the next round reads it again.
+    if (static_cast<std::size_t>(length) >= target.size()) continue;
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = name.rfind('/');
+    name = target.starts_with('/') || slash == FilePath::npos ? target
+                                                              : name.substr(0, slash + 1) + target;
+  }
 }
 
 void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& failureText) {

@@ -73,9 +73,15 @@ AnsiString SystemErrorText(int errorNumber);
 // Why a file of this kind (st_mode) is refused where a regular file is needed.
 AnsiString NotRegularFileText(mode_t mode);
 
-// The status of the named entry, following symbolic links; nothing when there is none
-// (ENOENT). Raises EInOutError with `failureText` for any other failure.
-std::optional<struct stat> FileStatus(const FilePath& fileName, const AnsiString& failureText);
+// The file a name finally stands for: the name itself unless it is a symbolic link, else the end
+// of the chain of links, relative targets taken from each link's folder; and that file's status,
+// nothing where there is none (a link that points nowhere gives the name it points to). Raises
+// EInOutError with `failureText` for a loop of links or any failure but a missing entry.
+struct FinalTarget {
+  FilePath name;
+  std::optional<struct stat> status;
+};
+FinalTarget FollowLinks(const FilePath& fileName, const AnsiString& failureText);
 
 // Renames `from` to `to`, replacing `to` in one step. Raises EInOutError with `failureText`
 // naming `to`.

@@ -46,10 +46,14 @@ mode_t ModeForSavedFile(const std::optional<struct stat>& former) {
 // The text goes to a new file beside the target, which replaces the target only once it is
 // whole and synced: a failed or cancelled save leaves the former file as it was. The one
 // descriptor from mkstemp is used up to the rename, so nothing else can slip in under the
-// temporary name.
-void TStrings::SaveToFile(const FilePath& fileName) const {
+// temporary name. A name that is a symbolic link is saved to the file it finally points to, so
+// that the rename replaces that file and leaves the link (a shared or synced folder kept at hand)
+// as it was.
+void TStrings::SaveToFile(const FilePath& chosenName) const {
   const AnsiString text = Text();
-  const std::optional<struct stat> former = FileStatus(fileName, Ansi(kSaveFailed));
+  const FinalTarget target = FollowLinks(chosenName, Ansi(kSaveFailed));
+  const FilePath& fileName = target.name;
+  const std::optional<struct stat>& former = target.status;
   // Replacing a pipe or device node by a regular file would silently break whatever uses it.
   if (former && !S_ISREG(former->st_mode)) {
     throw EInOutError(Ansi(kSaveFailed) + Ansi(" «") + DisplayFileName(fileName) + Ansi("»: ") +

@@ -34,9 +34,11 @@ class TStrings {
   virtual AnsiString Text() const;
 
   // Writes Text() to the named file, replacing a regular file of that name; a folder, pipe or
-  // device there is refused. Raises EInOutError naming the file and the system's reason, or
-  // EAbort when the user cancels through the progress report: either way the former file stays
-  // as it was and nothing is left half written.
+  // device there is refused. A symbolic link (or a chain of them) is saved through: the file it
+  // finally points to is replaced (or made, where it points nowhere), the link stays. Raises
+  // EInOutError naming the file and the system's reason, or EAbort when the user cancels through
+  // the progress report: either way the former file stays as it was and nothing is left half
+  // written.
   void SaveToFile(const FilePath& fileName) const;
 
  protected:

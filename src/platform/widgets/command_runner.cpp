@@ -11,6 +11,7 @@
 
 #include "command_events.h"
 #include "memo_listing.h"
+#include "memory_reserve.h"
 #include "native_widgets.h"
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
@@ -110,8 +111,17 @@ class CommandScope {
     std::for_each(undoSteps.rbegin(), undoSteps.rend(), [](const auto& step) { step(); });
   }
 
+  // Memory ran out: the reserve makes room for Qt to withdraw the command's lines and, after
+  // them, to show the message.
+  void WithdrawForWantOfMemory() {
+    DropPendingLines();
+    reserve_.Release();
+    WithdrawListing();
+  }
+
  private:
   CursorScope cursor_{Qt::WaitCursor};
+  MemoryReserve reserve_;
   FormInputBlocker blocker_;
 };
 
@@ -154,6 +164,17 @@ void RunNested(const std::function<void()>& handler) noexcept {
   }
 }
 
+bool IsWantOfMemory(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Runs the handler and draws what it listed, both with reports. Returns the failure to show, if
 // any; a cancel raises EAbort.
 std::exception_ptr RunAndDraw(const std::function<void()>& handler) {
@@ -166,6 +187,8 @@ std::exception_ptr RunAndDraw(const std::function<void()>& handler) {
   } catch (...) {
     failure = std::current_exception();
   }
+  // A command that ran out of memory is withdrawn whole: nothing of it is drawn.
+  if (IsWantOfMemory(failure)) return failure;
   // After an error too: the lines listed before it stay, and reach the screen before its message,
   // with reports that keep the window live and let the user cancel.
   try {
@@ -199,6 +222,7 @@ void RunCommand(const std::function<void()>& handler) noexcept {
         ProgressScope reports(progress);
         try {
           failure = RunAndDraw(handler);
+          if (IsWantOfMemory(failure)) command.WithdrawForWantOfMemory();
         } catch (const EAbort&) {
           command.Cancel();
         }

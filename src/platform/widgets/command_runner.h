@@ -11,7 +11,10 @@
 //   and then the application's exception display shows the error;
 // - a cancel (EAbort, also while the lines are drawn after an error): every memo box goes back
 //   to what it showed before the command, the undo steps given to OnCommandCancelled run, and
-//   nothing is shown.
+//   nothing is shown;
+// - running out of memory (std::bad_alloc, raised also before a large hand-over to Qt that could
+//   not be had): every memo box goes back to what it showed before the command, and
+//   «Недостаточно памяти» is shown.
 //
 // A command is idle, running its handler, or handling events: inside a progress report, a modal
 // box, or the event handling after its work. A handler that arrives while a command runs is

@@ -9,10 +9,13 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "memo_listing.h"
+#include "memory_reserve.h"
 #include "native_widgets.h"
+#include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
 #include "slice_texts.h"
@@ -100,10 +103,14 @@ class MemoLines : public TStrings {
     return every;
   }
 
-  void Add(const AnsiString& line) override { pending_.push_back({line, nullptr}); }
+  void Add(const AnsiString& line) override {
+    pending_.push_back({line, nullptr});
+    RequireRoomToDraw();
+  }
 
   void AddDeferred(std::unique_ptr<const DeferredLine> line) override {
     pending_.push_back({{}, std::move(line)});
+    RequireRoomToDraw();
   }
 
   void Delete(int index) override {
@@ -145,12 +152,20 @@ class MemoLines : public TStrings {
     return FromQString(edit_->document()->findBlockByNumber(index).text());
   }
 
-  // A listing of a million lines takes a while to gather, so it reports lines gathered.
+  // A listing of a million lines takes a while to gather, so it reports lines gathered. The
+  // gathered text must fit in the memory budget: a block's length counts its line break, which
+  // becomes CR LF.
   AnsiString Text() const override {
     Flush();
     AnsiString text;
     const int count = ShownCount();
     if (count == 0) return text;
+    std::size_t size = 0;
+    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+      size += static_cast<std::size_t>(block.length()) + 1;
+    }
+    RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
+    text.reserve(size);
     BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
     std::uint64_t gathered = 0;
     for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
@@ -216,6 +231,17 @@ class MemoLines : public TStrings {
   }
 
  private:
+  // Every few thousand lines the held-back ones must still leave the room to draw them (their
+  // characters are not known before they are made; the room per line covers lines of usual
+  // length): found short here, the command stops in our own code, not inside Qt while it paints
+  // the progress window (a thread Qt cannot start there hangs it) or takes the lines.
+  void RequireRoomToDraw() const {
+    if (pending_.size() % kFirstSliceLines != 0) return;
+    RequireRoomForEditor(
+        EditorRoomFor(pending_.size(), 0, static_cast<std::size_t>(ShownCount()),
+                      static_cast<std::size_t>(edit_->document()->characterCount())));
+  }
+
   // An empty document still has one empty block; it shows no lines.
   int ShownCount() const {
     const QTextDocument* document = edit_->document();
@@ -233,6 +259,10 @@ class MemoLines : public TStrings {
       if (MemoSliceSeam()) MemoSliceSeam()();
       const auto start = std::chrono::steady_clock::now();
       const SliceTexts::Slice next = texts.Take(slice);
+      RequireRoomForEditor(
+          EditorRoomFor(next.lines, static_cast<std::size_t>(next.text.size()),
+                        static_cast<std::size_t>(ShownCount()),
+                        static_cast<std::size_t>(edit_->document()->characterCount())));
       if (ShownCount() == 0) {
         edit_->setPlainText(next.text);
       } else {
@@ -290,7 +320,10 @@ AnsiString TMemo::GetText() const {
 void TMemo::SetText(const AnsiString& text) {
   // Lines still held back belong to the text being replaced; drawn later they would follow it.
   static_cast<MemoLines*>(lines_.get())->Flush();
-  Widget<QPlainTextEdit>()->setPlainText(ToQString(text));
+  const QString replacement = ToQString(text);
+  RequireRoomForEditor(EditorRoomFor(static_cast<std::size_t>(replacement.count(u'\n')) + 1,
+                                     static_cast<std::size_t>(replacement.size()), 0, 0));
+  Widget<QPlainTextEdit>()->setPlainText(replacement);
 }
 
 void FlushPendingLines() {

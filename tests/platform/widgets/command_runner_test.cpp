@@ -63,13 +63,17 @@ TEST_F(CommandRunnerTest, AnyExceptionFromAButtonHandlerIsShownAsAnErrorAndTheWi
     const char* name;
     std::function<void()> fail;
     const char* shown;
+    const char* listedAtMessage;
   };
+  // The box must not hide what the handler listed before it failed; running out of memory
+  // withdraws it, which gives its memory back for the box.
   const Case cases[] = {
       {"Exception", [] { throw EConvertError(Ansi("\"x\" не является числом")); },
-       "\"x\" не является числом"},
-      {"std::bad_alloc", [] { throw std::bad_alloc(); }, "Недостаточно памяти"},
-      {"std::runtime_error", [] { throw std::runtime_error("boom"); }, "Непредвиденная ошибка"},
-      {"int", [] { throw 42; }, "Непредвиденная ошибка"},
+       "\"x\" не является числом", "started"},
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }, "Недостаточно памяти", ""},
+      {"std::runtime_error", [] { throw std::runtime_error("boom"); }, "Непредвиденная ошибка",
+       "started"},
+      {"int", [] { throw 42; }, "Непредвиденная ошибка", "started"},
   };
   auto* button = window_->findChild<QPushButton*>("Button");
   ASSERT_NE(button, nullptr);
@@ -88,8 +92,7 @@ TEST_F(CommandRunnerTest, AnyExceptionFromAButtonHandlerIsShownAsAnErrorAndTheWi
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].kind, DialogSeam::MessageKind::Error);
     EXPECT_EQ(messages_[0].text, Ansi(c.shown));
-    // The box must not hide what the handler listed before it failed.
-    EXPECT_EQ(shownAtMessage, "started");
+    EXPECT_EQ(shownAtMessage, c.listedAtMessage);
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -269,19 +269,18 @@ TEST_F(MemoDrawingTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCanc
   }
 }
 
-TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingTheListingIsShownAndNothingEscapes) {
+TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShown) {
   struct Case {
     const char* name;
     int failingSlices;
     int failingDisplays;
     const char* shownAfter;
   };
+  // Whatever fails, the command's lines are withdrawn, which gives their memory back.
   const Case cases[] = {
-      // The error box draws the lines once memory is back.
-      {"drawing fails once", 1, 0, "before\none\ntwo"},
-      // The error box's own drawing fails too: the lines are given up.
+      {"drawing fails once", 1, 0, "before"},
       {"drawing keeps failing", 1'000'000, 0, "before"},
-      {"the error box fails once", 1, 1, "before\none\ntwo"},
+      {"the error box fails once", 1, 1, "before"},
   };
   auto* button = window_->findChild<QPushButton*>("Button");
   for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -112,6 +114,93 @@ TEST_F(SaveTest, CancelledSaveLeavesTheFormerFileAndNoTemporaryFile) {
 
   list_.SaveToFile(target);
   EXPECT_EQ(ReadBytes(target).size(), 30000u * 101);
+}
+
+// A results file kept at hand through links: the save goes to the file at the end of the chain,
+// the links stay as they were.
+TEST_F(SaveTest, SavingThroughALinkWritesItsFinalTargetAndKeepsTheLink) {
+  Fill(3);
+  const std::string listing =
+      std::string(99, 'a') + "\r\n" + std::string(99, 'b') + "\r\n" + std::string(99, 'c') + "\r\n";
+  struct Link {
+    std::string name;    // in the folder
+    std::string points;  // as the link holds it
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;  // the first is the one chosen
+    std::string target;       // in the folder
+    bool targetExists;
+  };
+  const std::string folder = folder_.Path().string();
+  const Case cases[] = {
+      {"a link", {{"r.txt", "shared/results.txt"}}, "shared/results.txt", true},
+      {"a link by its full name",
+       {{"r.txt", folder + "/shared/results.txt"}},
+       "shared/results.txt",
+       true},
+      {"a chain of links across folders",
+       {{"r.txt", "shared/step.txt"}, {"shared/step.txt", "../synced/results.txt"}},
+       "synced/results.txt",
+       true},
+      {"a link that points nowhere", {{"r.txt", "shared/new.txt"}}, "shared/new.txt", false},
+      {"a chain that ends nowhere",
+       {{"r.txt", "shared/step.txt"}, {"shared/step.txt", "../synced/new.txt"}},
+       "synced/new.txt",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_.Path());
+    std::filesystem::create_directories(folder_.Path() / "shared");
+    std::filesystem::create_directories(folder_.Path() / "synced");
+    const std::string target = folder_.File(c.target);
+    if (c.targetExists) {
+      WriteBytes(target, "former");
+      chmod(target.c_str(), 0604);
+    }
+    for (const Link& link : c.links) {
+      ASSERT_EQ(symlink(link.points.c_str(), folder_.File(link.name).c_str()), 0) << link.name;
+    }
+    list_.SaveToFile(folder_.File(c.links.front().name));
+    for (const Link& link : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(folder_.File(link.name))) << link.name;
+      EXPECT_EQ(std::filesystem::read_symlink(folder_.File(link.name)), link.points) << link.name;
+    }
+    EXPECT_EQ(ReadBytes(target), listing);
+    struct stat status {};
+    ASSERT_EQ(lstat(target.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    if (c.targetExists) EXPECT_EQ(status.st_mode & 07777, 0604u);
+    // Nothing else in any of the folders: no temporary file left behind.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.Path())) {
+      if (!entry.is_directory()) {
+        entries.push_back(entry.path().lexically_relative(folder_.Path()).string());
+      }
+    }
+    std::vector<std::string> expected = {c.target};
+    for (const Link& link : c.links) expected.push_back(link.name);
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+  }
+}
+
+TEST_F(SaveTest, ALoopOfLinksIsRefusedAndLeftAsItWas) {
+  Fill(1);
+  const std::string first = folder_.File("a.txt");
+  ASSERT_EQ(symlink("b.txt", first.c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", folder_.File("b.txt").c_str()), 0);
+  try {
+    list_.SaveToFile(first);
+    ADD_FAILURE() << "saved through a loop of links";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + first +
+                                   Ansi("»: ссылки на файл замкнуты в круг"));
+  }
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(std::filesystem::read_symlink(first), "b.txt");
 }
 
 class StringsIndexTest : public ProbeFormTest {};

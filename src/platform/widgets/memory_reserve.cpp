@@ -1,0 +1,53 @@
+#include "memory_reserve.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <new>
+
+namespace {
+
+// What a QTextDocument takes, measured on Qt 6.4 by the address space a QPlainTextEdit grows by
+// while a million lines of 85 characters are appended in slices: the text is 2 bytes a UTF-16
+// unit, in a buffer that grows by doubling (so up to twice that while it grows); the fragment and
+// block arrays and the undo steps come to about 430 bytes a line, and grow by doubling too. Room
+// for the whole document's arrays to double at once, plus what laying out and painting the
+// visible lines take, is what one insertion can ask for.
+constexpr std::size_t kEditorBytesPerCharacter = 4;
+constexpr std::size_t kEditorBytesPerLine = 512;
+constexpr std::size_t kEditorSlackBytes = std::size_t{16} << 20;
+
+// Enough for Qt to withdraw a long listing (one undo step a line) and show a message box.
+constexpr std::size_t kReserveBytes = std::size_t{32} << 20;
+
+// Anonymous private writable pages count against RLIMIT_AS and RLIMIT_DATA as malloc's do, but,
+// never touched, take no memory.
+void* MapUntouched(std::size_t bytes) {
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+}  // namespace
+
+void RequireRoomForEditor(std::size_t bytes) {
+  void* block = MapUntouched(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  ::munmap(block, bytes);
+}
+
+std::size_t EditorRoomFor(std::size_t lines, std::size_t characters, std::size_t shownLines,
+                          std::size_t shownCharacters) {
+  return kEditorBytesPerCharacter * (shownCharacters + characters) +
+         kEditorBytesPerLine * (shownLines + lines) + kEditorSlackBytes;
+}
+
+MemoryReserve::MemoryReserve() : block_(MapUntouched(kReserveBytes)) {}
+
+MemoryReserve::~MemoryReserve() { Release(); }
+
+void MemoryReserve::Release() {
+  if (block_ != nullptr) ::munmap(block_, kReserveBytes);
+  block_ = nullptr;
+  // The lines given up lie free in the heap, where a large allocation of Qt's cannot use them.
+  ::malloc_trim(0);
+}
