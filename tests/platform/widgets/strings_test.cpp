@@ -171,7 +171,9 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsFinalTargetAndKeepsTheLink) {
     struct stat status {};
     ASSERT_EQ(lstat(target.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
-    if (c.targetExists) EXPECT_EQ(status.st_mode & 07777, 0604u);
+    if (c.targetExists) {
+      EXPECT_EQ(status.st_mode & 07777, 0604u);
+    }
     // Nothing else in any of the folders: no temporary file left behind.
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.Path())) {
