@@ -287,8 +287,9 @@ FinalTarget FollowLinks(const FilePath& fileName, const AnsiString& failureText)
     if (static_cast<std::size_t>(length) >= target.size()) continue;
     target.resize(static_cast<std::size_t>(length));
     const std::size_t slash = name.rfind('/');
-    name = target.starts_with('/') || slash == FilePath::npos ? target
-                                                              : name.substr(0, slash + 1) + target;
+    name = target.starts_with('/') || slash == FilePath::npos
+               ? target
+               : name.substr(0, slash + 1).append(target);
   }
 }
 
