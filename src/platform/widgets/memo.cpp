@@ -98,9 +98,11 @@ class MemoLines : public TStrings {
   MemoLines& operator=(const MemoLines&) = delete;
 
   // The lines of every memo box alive, in the order they were made.
+  // Never destroyed: the application's forms, and their memos, may go at exit after every other
+  // static object of the program.
   static std::vector<MemoLines*>& Every() {
-    static std::vector<MemoLines*> every;
-    return every;
+    static auto* every = new std::vector<MemoLines*>;
+    return *every;
   }
 
   void Add(const AnsiString& line) override {
