@@ -155,17 +155,15 @@ class MemoLines : public TStrings {
   }
 
   // A listing of a million lines takes a while to gather, so it reports lines gathered. The
-  // gathered text must fit in the memory budget: a block's length counts its line break, which
-  // becomes CR LF.
+  // gathered text must fit in the memory budget: the document's character count holds each
+  // line's break, which becomes CR LF, one byte more a line.
   AnsiString Text() const override {
     Flush();
     AnsiString text;
     const int count = ShownCount();
     if (count == 0) return text;
-    std::size_t size = 0;
-    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
-      size += static_cast<std::size_t>(block.length()) + 1;
-    }
+    const std::size_t size = static_cast<std::size_t>(edit_->document()->characterCount()) +
+                             static_cast<std::size_t>(count);
     RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
     text.reserve(size);
     BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
