@@ -56,8 +56,10 @@ class FileDropFilter : public QObject {
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
+      // The handler holds its own copy: a command running when the timer fires makes it wait,
+      // and it then runs after this lambda is gone.
       QTimer::singleShot(0, this, [this, files = std::move(*files)] {
-        RunHandler([this, &files] { form_.OnFilesDropped(files); });
+        RunHandler([this, files] { form_.OnFilesDropped(files); });
       });
     }
     return true;
