@@ -21,20 +21,6 @@ AnsiString RecordLine(const EmployeeRecord& record) {
   return line;
 }
 
-namespace {
-
-// A record's line, formatted when the list needs its text.
-class DeferredRecordLine final : public DeferredLine {
- public:
-  explicit DeferredRecordLine(const EmployeeRecord& record) : record_(record) {}
-  AnsiString Text() const override { return RecordLine(record_); }
-
- private:
-  const EmployeeRecord record_;
-};
-
-}  // namespace
-
 void ShowRecord(EmployeeRecord record, TStrings* lines) {
-  lines->AddDeferred(std::make_unique<DeferredRecordLine>(record));
+  lines->AddMade<EmployeeRecord, RecordLine>(record);
 }

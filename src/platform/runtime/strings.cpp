@@ -10,7 +10,9 @@
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
 
-void TStrings::AddDeferred(std::unique_ptr<const DeferredLine> line) { Add(line->Text()); }
+void TStrings::AddMadeLine(std::span<const std::byte> value, LineMaker make) {
+  Add(make(value.data()));
+}
 
 AnsiString TStrings::Text() const {
   AnsiString text;

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/posix_file.h"
 
-// A line whose text is made only when a list needs it. A memo box makes the lines of a long
-// listing on a second thread while it draws the ones before them, so Text() may run on any thread
-// and must read only what the object holds.
-class DeferredLine {
- public:
-  virtual ~DeferredLine() = default;
-  virtual AnsiString Text() const = 0;
-};
+// Makes a line's text from the bytes of a value copied when the line was added. A memo box makes
+// the lines of a long listing on a second thread while it draws the ones before them, so a maker
+// may run on any thread and must read only the value.
+using LineMaker = AnsiString (*)(const std::byte* value);
 
 // A list of text lines, as a memo box or a plain list holds them. Strings and Delete take an
 // index from 0 to Count() - 1 and raise EListError for any other.
@@ -22,9 +21,21 @@ class TStrings {
   virtual ~TStrings() = default;
 
   virtual void Add(const AnsiString& line) = 0;
-  // Adds the line that `line` makes; it takes the place of Add(line->Text()). This list makes it
-  // at once; a memo box holding lines back makes it when it draws it.
-  virtual void AddDeferred(std::unique_ptr<const DeferredLine> line);
+  // Adds the line Make(value) makes; it takes the place of Add(Make(value)). This list makes it
+  // at once; a memo box holding lines back keeps a copy of the value and makes the line when it
+  // draws it.
+  template <typename Value, AnsiString (*Make)(const Value&)>
+  void AddMade(const Value& value) {
+    static_assert(std::is_trivially_copyable_v<Value> &&
+                  std::is_trivially_default_constructible_v<Value>);
+    AddMadeLine(std::as_bytes(std::span(&value, 1)), [](const std::byte* bytes) {
+      Value copy;
+      std::memcpy(&copy, bytes, sizeof copy);
+      return Make(copy);
+    });
+  }
+  // Adds the line make(value.data()) makes, as AddMade does.
+  virtual void AddMadeLine(std::span<const std::byte> value, LineMaker make);
   virtual void Delete(int index) = 0;
   virtual void Clear() = 0;
   virtual int Count() const = 0;

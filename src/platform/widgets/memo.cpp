@@ -9,9 +9,11 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "held_lines.h"
 #include "memo_listing.h"
 #include "memory_reserve.h"
 #include "native_widgets.h"
@@ -106,23 +108,18 @@ class MemoLines : public TStrings {
   }
 
   void Add(const AnsiString& line) override {
-    pending_.push_back({line, nullptr});
+    pending_.AddText(line);
     RequireRoomToDraw();
   }
 
-  void AddDeferred(std::unique_ptr<const DeferredLine> line) override {
-    pending_.push_back({{}, std::move(line)});
+  void AddMadeLine(std::span<const std::byte> value, LineMaker make) override {
+    pending_.AddMade(value, make);
     RequireRoomToDraw();
   }
 
   void Delete(int index) override {
-    const int shown = ShownCount();
-    CheckIndex(index, shown + static_cast<int>(pending_.size()));
-    if (index >= shown) {
-      pending_.erase(pending_.begin() + (index - shown));
-      return;
-    }
     Flush();
+    CheckIndex(index, ShownCount());
     QTextDocument* document = edit_->document();
     const QTextBlock block = document->findBlockByNumber(index);
     QTextCursor cursor(document);
@@ -139,7 +136,7 @@ class MemoLines : public TStrings {
   }
 
   void Clear() override {
-    pending_.clear();
+    pending_.Clear();
     edit_->clear();
   }
 
@@ -179,35 +176,31 @@ class MemoLines : public TStrings {
   // A listing of a million lines is some 200 MB of Unicode, so it goes to the editor a slice at a
   // time, each slice made while the one before is drawn (see SliceTexts). Between slices the
   // work is reported, which keeps the window live and may raise EAbort; the lines drawn so far
-  // then leave the held ones, so that they and the screen never hold a line twice. The lines
-  // being drawn are taken out of `pending_`, which the second thread could not read safely while
-  // an event handled between slices adds a line.
+  // then have left the held ones, so that they and the screen never hold a line twice. The lines
+  // being drawn are taken out of `pending_`, to which an event handled between slices may add a
+  // line while the second thread reads them.
   void Flush() const {
     // A read from an event handled between two slices must not start a second flush.
-    if (pending_.empty() || flushing_) return;
+    if (pending_.Empty() || flushing_) return;
     flushing_ = true;
-    const bool sliced = pending_.size() > kFirstSliceLines;
-    if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.size());
-    while (!pending_.empty()) {
-      std::vector<HeldLine> drawing = std::move(pending_);
-      pending_.clear();
-      std::size_t drawn = 0;
+    const bool sliced = pending_.Count() > kFirstSliceLines;
+    if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.Count());
+    while (!pending_.Empty()) {
+      HeldLines drawing = std::move(pending_);
       try {
-        DrawSlices(drawing, drawn, sliced);
+        DrawSlices(drawing, sliced);
       } catch (...) {
         flushing_ = false;
-        drawing.erase(drawing.begin(), drawing.begin() + static_cast<std::ptrdiff_t>(drawn));
         // The undrawn lines are held again first; lines added meanwhile follow them.
-        std::swap(pending_, drawing);
-        pending_.insert(pending_.end(), std::make_move_iterator(drawing.begin()),
-                        std::make_move_iterator(drawing.end()));
+        drawing.Append(std::move(pending_));
+        pending_ = std::move(drawing);
         throw;
       }
     }
     flushing_ = false;
   }
 
-  void DropPending() { pending_.clear(); }
+  void DropPending() { pending_.Clear(); }
 
   void Mark() {
     Flush();
@@ -216,7 +209,7 @@ class MemoLines : public TStrings {
 
   // Held-back lines go, and every shown line from the mark on.
   void Withdraw() {
-    pending_.clear();
+    pending_.Clear();
     if (mark_ >= ShownCount()) return;
     if (mark_ <= 0) {
       edit_->clear();
@@ -236,9 +229,9 @@ class MemoLines : public TStrings {
   // length): found short here, the command stops in our own code, not inside Qt while it paints
   // the progress window (a thread Qt cannot start there hangs it) or takes the lines.
   void RequireRoomToDraw() const {
-    if (pending_.size() % kFirstSliceLines != 0) return;
+    if (pending_.Count() % kFirstSliceLines != 0) return;
     RequireRoomForEditor(
-        EditorRoomFor(pending_.size(), 0, static_cast<std::size_t>(ShownCount()),
+        EditorRoomFor(pending_.Count(), 0, static_cast<std::size_t>(ShownCount()),
                       static_cast<std::size_t>(edit_->document()->characterCount())));
   }
 
@@ -248,12 +241,13 @@ class MemoLines : public TStrings {
     return document->isEmpty() ? 0 : document->blockCount();
   }
 
-  // Counts in `drawn` the lines that reached the editor, also when it throws. A drawn line's memory
-  // goes as soon as its slice is on the screen, so that a million of them are not freed in one
-  // stretch without event handling at the end.
-  void DrawSlices(std::vector<HeldLine>& lines, std::size_t& drawn, bool sliced) const {
+  // Lines leave `lines` as soon as their slice is on the screen, also when a later one fails, and
+  // their memory goes with them, so that a million of them are not freed in one stretch without
+  // event handling at the end.
+  void DrawSlices(HeldLines& lines, bool sliced) const {
     const UndoOff undoOff(edit_->document());
     std::size_t slice = kFirstSliceLines;
+    std::size_t drawn = 0;
     SliceTexts texts(lines, slice);
     while (!texts.Done()) {
       if (MemoSliceSeam()) MemoSliceSeam()();
@@ -274,14 +268,14 @@ class MemoLines : public TStrings {
       } else if (took > kSliceTime * 2) {
         slice = std::max(slice / 2, kFewestSliceLines);
       }
-      for (std::size_t i = drawn; i < drawn + next.lines; ++i) lines[i] = {};
+      lines.DropFront(next.lines, next.end);
       drawn += next.lines;
       if (sliced) ReportProgress(drawn);
     }
   }
 
   QPlainTextEdit* edit_;
-  mutable std::vector<HeldLine> pending_;
+  mutable HeldLines pending_;
   mutable bool flushing_ = false;
   // The lines shown when the running command began.
   int mark_ = 0;

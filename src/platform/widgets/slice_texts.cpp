@@ -7,45 +7,41 @@
 
 namespace {
 
-// Runs on either thread: reads the held lines, and their deferred lines make their texts from
-// what they hold.
-QString MakeSliceText(const std::vector<HeldLine>& lines, std::size_t begin, std::size_t end) {
-  std::vector<AnsiString> made(end - begin);
-  std::vector<std::string_view> texts(end - begin);
-  qsizetype size = static_cast<qsizetype>(end - begin) - 1;
-  for (std::size_t i = begin; i < end; ++i) {
-    const HeldLine& line = lines[i];
-    if (line.deferred) made[i - begin] = line.deferred->Text();
-    texts[i - begin] = line.deferred ? made[i - begin] : line.text;
-    size += static_cast<qsizetype>(texts[i - begin].size());
-  }
-  QString text(size, Qt::Uninitialized);
-  auto* out = reinterpret_cast<char16_t*>(text.data());  // QChar is one UTF-16 code unit
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) *out++ = u'\n';
-    out = Cp1251ToUtf16(texts[i], out);
-  }
-  return text;
+// Runs on either thread. The lines are joined in Windows-1251 first: each of its bytes becomes
+// one UTF-16 unit, so the joined text's size is the Unicode text's.
+SliceTexts::Slice MakeSlice(const HeldLines& lines, HeldLines::Position from, std::size_t count) {
+  AnsiString joined;
+  SliceTexts::Slice slice;
+  slice.lines = count;
+  slice.end = lines.Read(from, count, [&joined](std::string_view line) {
+    joined += line;
+    joined += '\n';
+  });
+  if (!joined.empty()) joined.pop_back();
+  slice.text = QString(static_cast<qsizetype>(joined.size()), Qt::Uninitialized);
+  Cp1251ToUtf16(joined, reinterpret_cast<char16_t*>(slice.text.data()));  // QChar is a UTF-16 unit
+  return slice;
 }
 
 }  // namespace
 
-SliceTexts::SliceTexts(const std::vector<HeldLine>& lines, std::size_t firstCount)
-    : lines_(lines), nextCount_(std::min(firstCount, lines.size())) {}
+SliceTexts::SliceTexts(const HeldLines& lines, std::size_t firstCount)
+    : lines_(lines),
+      total_(lines.Count()),
+      next_(lines.Front()),
+      nextCount_(std::min(firstCount, total_)) {}
 
 SliceTexts::~SliceTexts() {
   if (ahead_.valid()) ahead_.wait();
 }
 
 SliceTexts::Slice SliceTexts::Take(std::size_t nextCount) {
-  Slice slice;
-  slice.lines = nextCount_;
-  slice.text = ahead_.valid() ? ahead_.get() : MakeSliceText(lines_, taken_, taken_ + nextCount_);
+  Slice slice = ahead_.valid() ? ahead_.get() : MakeSlice(lines_, next_, nextCount_);
   taken_ += slice.lines;
-  nextCount_ = std::min(std::max<std::size_t>(nextCount, 1), lines_.size() - taken_);
+  next_ = slice.end;
+  nextCount_ = std::min(std::max<std::size_t>(nextCount, 1), total_ - taken_);
   if (nextCount_ > 0) {
-    ahead_ = std::async(std::launch::async, MakeSliceText, std::cref(lines_), taken_,
-                        taken_ + nextCount_);
+    ahead_ = std::async(std::launch::async, MakeSlice, std::cref(lines_), next_, nextCount_);
   }
   return slice;
 }

@@ -129,20 +129,16 @@ TEST_F(MemoTest, UndoTakesBackTypingButNotListedLines) {
 
 // A numbered line made when drawn. The line numbered `failAt` fails the first `failures` times it
 // is made, as formatting without memory would.
-class NumberLine : public DeferredLine {
- public:
-  NumberLine(int number, int failAt, std::atomic<int>& failures)
-      : number_(number), failAt_(failAt), failures_(failures) {}
-  AnsiString Text() const override {
-    if (number_ == failAt_ && failures_.fetch_sub(1) > 0) throw std::bad_alloc();
-    return std::to_string(number_);
-  }
-
- private:
-  int number_;
-  int failAt_;
-  std::atomic<int>& failures_;
+struct NumberLine {
+  int number;
+  int failAt;
+  std::atomic<int>* failures;
 };
+
+AnsiString NumberLineText(const NumberLine& line) {
+  if (line.number == line.failAt && line.failures->fetch_sub(1) > 0) throw std::bad_alloc();
+  return std::to_string(line.number);
+}
 
 // The shown lines after the first, each the number of its place, or what broke that.
 testing::AssertionResult NumbersInOrder(const QTextDocument* document, int count) {
@@ -185,7 +181,7 @@ TEST_F(MemoTest, DeferredLinesAreDrawnInOrderAndAFailureHoldsTheRestBack) {
     FlushPendingLines();
     for (int i = 0; i < c.lines; ++i) {
       if (i % 2 == 0) {
-        lines->AddDeferred(std::make_unique<NumberLine>(i, c.failAt, failures));
+        lines->AddMade<NumberLine, NumberLineText>({i, c.failAt, &failures});
       } else {
         lines->Add(std::to_string(i));
       }
