@@ -44,7 +44,7 @@ void CountRecords(benchmark::State& state) {
 void BM_LoadAllRecords(benchmark::State& state) {
   const std::string& fileName = DataFileName();
   for (auto _ : state) {
-    std::vector<EmployeeRecord> records = LoadAllRecords(fileName);
+    RecordArray records = LoadAllRecords(fileName);
     if (records.size() != kRecords) state.SkipWithError("records lost");
     benchmark::DoNotOptimize(records.data());
   }

@@ -24,14 +24,14 @@ PARTS = [
     ("sorting / scanning", r"QuickSort|Scan|Sort"),
     ("holding lines back", r"MemoLines::Add|AddDeferred|ShowRecord"),
     ("editor insertion", r"appendPlainText|setPlainText|QTextDocument|QTextCursor|QPlainText"),
-    ("making slice texts (rest)", r"MakeSliceText"),
+    ("making slice texts (rest)", r"MakeSlice"),
 ]
 
 
 def classify(stack, thread):
     joined = "\n".join(stack)
     context = next((name for name, marker in CONTEXTS if marker in joined), "other")
-    if thread == "second thread" and "MakeSliceText" in joined:
+    if thread == "second thread" and "MakeSlice" in joined:
         context = "command"
     if context != "command":
         return context, "-"

@@ -119,10 +119,10 @@ bool DataFile::ReadNext(EmployeeRecord& record) {
   return true;
 }
 
-std::vector<EmployeeRecord> LoadAllRecords(const FilePath& fileName) {
+RecordArray LoadAllRecords(const FilePath& fileName) {
   DataFile file = DataFile::OpenForReading(fileName);
   const std::size_t count = file.RecordCount();
-  std::vector<EmployeeRecord> records;
+  RecordArray records;
   try {
     records.reserve(count);
   } catch (const std::exception&) {  // std::bad_alloc or std::length_error

@@ -71,7 +71,7 @@ void BisectForStartDate(std::span<const EmployeeRecord> records, const StartDate
 }
 
 void LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
-  const std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
+  const RecordArray records = LoadAllRecords(dataFileName);
   lines->Add(Ansi("Искомый работник:"));
   const int matches = ScanForStartDate(
       records, key, [lines](const EmployeeRecord& record) { ShowRecord(record, lines); });
@@ -79,7 +79,7 @@ void LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TString
 }
 
 void BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
-  const std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
+  const RecordArray records = LoadAllRecords(dataFileName);
   BisectForStartDate(records, key,
                      [lines](const EmployeeRecord& record) { ShowRecord(record, lines); });
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-void ListRecords(const std::vector<EmployeeRecord>& records, TStrings* lines) {
+void ListRecords(const RecordArray& records, TStrings* lines) {
   BeginProgress(Ansi("Вывод записей"), records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
     ReportProgress(k);
@@ -20,13 +20,13 @@ void ListRecords(const std::vector<EmployeeRecord>& records, TStrings* lines) {
 }  // namespace
 
 void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines) {
-  std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
+  RecordArray records = LoadAllRecords(dataFileName);
   SortByDepartment(std::span(records));
   ListRecords(records, lines);
 }
 
 void QuickSort(const FilePath& dataFileName, TStrings* lines) {
-  std::vector<EmployeeRecord> records = LoadAllRecords(dataFileName);
+  RecordArray records = LoadAllRecords(dataFileName);
   SortByStartDate(std::span(records));
   ListRecords(records, lines);
 }

@@ -61,7 +61,7 @@ TEST_F(DataFileTest, BothReadersSeeOnlyWholeRecords) {
   for (const Case c : {Case{0, 0}, Case{112, 1}, Case{250, 2}, Case{336, 3}}) {
     SCOPED_TRACE(c.length);
     const std::string fileName = FileWith(image.substr(0, c.length));
-    const std::vector<EmployeeRecord> loaded = LoadAllRecords(fileName);
+    const RecordArray loaded = LoadAllRecords(fileName);
     const std::vector<EmployeeRecord> read = ReadInSequence(fileName);
     ASSERT_EQ(loaded.size(), c.records);
     ASSERT_EQ(read.size(), c.records);
@@ -367,7 +367,7 @@ TEST_F(DataFileTest, AddsThatReturnedSurviveTheProcessBeingKilledAtAnyMoment) {
   constexpr int kRuns = 200;
   std::size_t tornTails = 0;
   std::size_t confirmed = 0;
-  std::vector<EmployeeRecord> records;
+  RecordArray records;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
     int reports[2];

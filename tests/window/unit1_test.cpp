@@ -272,7 +272,7 @@ TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
   const std::vector<EmployeeRecord> expectedRecords = {
       MakeRecord("Иванов", 1, 2, 3, 2004, "инженер"),
       MakeRecord("Петрова", 12.5, 10, 11, 1999, "бухгалтер"), MakeRecord("", -4, 0, 1, -5, "")};
-  const std::vector<EmployeeRecord> onDisk = LoadAllRecords(fileName);
+  const RecordArray onDisk = LoadAllRecords(fileName);
   ASSERT_EQ(ReadBytes(fileName).size(), 3 * sizeof(EmployeeRecord));
   ASSERT_EQ(onDisk.size(), expectedRecords.size());
   for (std::size_t i = 0; i < onDisk.size(); ++i) {

@@ -6,8 +6,10 @@
 
 namespace {
 
-// A block holds some eight thousand record lines; a longer line gets a block of its own size.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The first block suits a few lines; the next ones hold some sixteen thousand record lines each,
+// in a huge page (see AllocateLarge).
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kLaterBlockBytes = std::size_t{2} << 20;
 
 // An entry is its maker (null for a plain text) and its size, then its bytes, padded so that the
 // next entry starts aligned for any value.
@@ -46,11 +48,16 @@ HeldLines::Entry HeldLines::EntryAt(Position at) const {
   return {header.make, header.size, entry + sizeof header};
 }
 
+HeldLines::Block HeldLines::NewBlock(std::size_t entryBytes) const {
+  const std::size_t capacity =
+      std::max(blocks_.empty() ? kFirstBlockBytes : kLaterBlockBytes, entryBytes);
+  return {LargeBytes(capacity), 0, capacity};
+}
+
 void HeldLines::AddEntry(LineMaker make, std::span<const std::byte> bytes) {
   const std::size_t entryBytes = EntryBytes(bytes.size());
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < entryBytes) {
-    const std::size_t capacity = std::max(kBlockBytes, entryBytes);
-    blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(capacity), 0, capacity});
+    blocks_.push_back(NewBlock(entryBytes));
   }
   Block& block = blocks_.back();
   std::byte* entry = block.bytes.get() + block.used;
@@ -68,7 +75,7 @@ void HeldLines::AddText(std::string_view text) {
 void HeldLines::AddMade(std::span<const std::byte> value, LineMaker make) { AddEntry(make, value); }
 
 void HeldLines::DropFront(std::size_t count, Position end) {
-  for (std::size_t i = front_.block; i < end.block; ++i) blocks_[i].bytes.reset();
+  for (std::size_t i = front_.block; i < end.block; ++i) blocks_[i].bytes = {};
   front_ = end;
   count_ -= count;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/large_memory.h"
 #include "platform/runtime/strings.h"
 
 // Held lines in the order they were added: plain texts, and values with the function that makes
@@ -64,7 +65,7 @@ class HeldLines {
 
  private:
   struct Block {
-    std::unique_ptr<std::byte[]> bytes;
+    LargeBytes bytes;
     std::size_t used = 0;
     std::size_t capacity = 0;
   };
@@ -75,6 +76,7 @@ class HeldLines {
   };
 
   static std::size_t EntryBytes(std::size_t size);
+  Block NewBlock(std::size_t entryBytes) const;
   Entry EntryAt(Position at) const;
   void AddEntry(LineMaker make, std::span<const std::byte> bytes);
 

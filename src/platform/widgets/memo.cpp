@@ -65,13 +65,25 @@ class StorableTextEdit : public QPlainTextEdit {
   }
 };
 
-// A slice of lines drawn in one insertion takes about this long, whatever the machine: short
-// enough for the window to repaint and a cancel to be seen well within 100 ms, long enough that
-// the insertions and the event handling between them cost little more than one bulk insertion.
-constexpr auto kSliceTime = std::chrono::milliseconds(25);
+// A slice of lines drawn in one insertion takes about this long, whatever the machine: long
+// enough that the insertions and the event handling between them cost little more than one bulk
+// insertion, and short enough that the window repaints and sees a cancel well within 100 ms even
+// when the editor's buffers grow in the middle of a slice (copying them can take some 50 ms).
+constexpr auto kSliceTime = std::chrono::milliseconds(20);
 constexpr std::size_t kFirstSliceLines = 4096;
 constexpr std::size_t kFewestSliceLines = 256;
 constexpr std::size_t kMostSliceLines = 1 << 20;
+
+// The lines of the slice after one of `lines` lines that took `took`: as many as take kSliceTime
+// at its pace, but at most twice and at least half as many, since one slice says little.
+std::size_t NextSliceLines(std::size_t lines, std::chrono::steady_clock::duration took) {
+  const double atPace = static_cast<double>(lines) * std::chrono::duration<double>(kSliceTime) /
+                        std::max(std::chrono::duration<double>(took),
+                                 std::chrono::duration<double>(std::chrono::microseconds(1)));
+  const std::size_t fewest = std::max(lines / 2, kFewestSliceLines);
+  const std::size_t most = std::max(fewest, std::min(lines * 2, kMostSliceLines));
+  return std::clamp(static_cast<std::size_t>(atPace), fewest, most);
+}
 
 // Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
 // undo command of its own, costing time and memory; turning undo off also forgets its history.
@@ -263,11 +275,7 @@ class MemoLines : public TStrings {
         edit_->appendPlainText(next.text);
       }
       const auto took = std::chrono::steady_clock::now() - start;
-      if (took < kSliceTime / 2) {
-        slice = std::min(slice * 2, kMostSliceLines);
-      } else if (took > kSliceTime * 2) {
-        slice = std::max(slice / 2, kFewestSliceLines);
-      }
+      slice = NextSliceLines(next.lines, took);
       lines.DropFront(next.lines, next.end);
       drawn += next.lines;
       if (sliced) ReportProgress(drawn);
