@@ -352,7 +352,7 @@ void BM_OpenCancelled(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCancelled)
     ->Arg(1000)
-    ->Arg(3000)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

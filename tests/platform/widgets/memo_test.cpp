@@ -197,6 +197,24 @@ TEST_F(MemoTest, DeferredLinesAreDrawnInOrderAndAFailureHoldsTheRestBack) {
   }
 }
 
+// Held lines lie in blocks of a few megabytes: a line longer than a block, among lines that fill
+// several, is held and drawn whole and in its place. (Lines follow it, so that the editor does not
+// lay the long one out on the screen.)
+TEST_F(MemoTest, ALineLongerThanABlockIsDrawnWholeInItsPlace) {
+  const AnsiString longLine(2'200'000, 'x');
+  std::atomic<int> failures = 0;
+  TStrings* lines = form_->Memo->Lines;
+  for (int i = 0; i < 40'000; ++i) lines->AddMade<NumberLine, NumberLineText>({i, -1, &failures});
+  lines->Add(longLine);
+  lines->Add("");
+  for (int i = 0; i < 1'000; ++i) lines->Add("after");
+  ASSERT_EQ(lines->Count(), 41'002);
+  EXPECT_EQ(lines->Strings(39'999), "39999");
+  EXPECT_EQ(lines->Strings(40'000), longLine);
+  EXPECT_EQ(lines->Strings(40'001), "");
+  EXPECT_EQ(lines->Strings(40'002), "after");
+}
+
 TEST_F(MemoSaveToFileTest, WritesWindows1251LinesEndedByCrLfReplacingAnOlderFile) {
   FillMemo();
   const std::string path = folder_.File("список.txt");
