@@ -36,7 +36,7 @@ void* AllocateLarge(std::size_t bytes) {
 void FreeLarge(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
   if (bytes < kHugePageBytes) {
-    ::operator delete(block, bytes);
+    ::operator delete(block);
   } else {
     ::munmap(block, MappedSize(bytes));
   }
