@@ -22,8 +22,8 @@ bool Mapped(const void* block, std::size_t bytes) {
 // Blocks on either side of the huge page size: every byte is usable, a large block starts on a
 // huge page boundary, and once freed it is no longer mapped.
 TEST(LargeMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
-  for (const std::size_t bytes : {std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1,
-                                  5 * kHugePage + 12345}) {
+  for (const std::size_t bytes :
+       {std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1, 5 * kHugePage + 12345}) {
     SCOPED_TRACE(bytes);
     void* block = AllocateLarge(bytes);
     ASSERT_NE(block, nullptr);
