@@ -68,7 +68,7 @@ class StorableTextEdit : public QPlainTextEdit {
 // A slice of lines drawn in one insertion takes about this long, whatever the machine: long
 // enough that the insertions and the event handling between them cost little more than one bulk
 // insertion, and short enough that the window repaints and sees a cancel well within 100 ms even
-// when the editor's buffers grow in the middle of a slice (copying them can take some 50 ms).
+// when the editor copies its growing buffers in the middle of a slice.
 constexpr auto kSliceTime = std::chrono::milliseconds(20);
 constexpr std::size_t kFirstSliceLines = 4096;
 constexpr std::size_t kFewestSliceLines = 256;
