@@ -198,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.Fill(bytes);
   SetDecimalSeparator('.');
 
-  const std::vector<EmployeeRecord> records = LoadAllRecords(file.Name());
+  const RecordArray loaded = LoadAllRecords(file.Name());
+  const std::vector<EmployeeRecord> records(loaded.begin(), loaded.end());
   const std::size_t whole = size / RecordSize * RecordSize;
   FUZZ_CHECK(records.size() == size / RecordSize);
   FUZZ_CHECK(whole == 0 || std::memcmp(records.data(), data, whole) == 0);
