@@ -26,6 +26,7 @@ class LargeBytes {
   ~LargeBytes() { FreeLarge(bytes_, size_); }
 
   std::byte* get() const { return bytes_; }
+  std::size_t size() const { return size_; }
 
  private:
   std::byte* bytes_ = nullptr;

@@ -49,14 +49,13 @@ HeldLines::Entry HeldLines::EntryAt(Position at) const {
 }
 
 HeldLines::Block HeldLines::NewBlock(std::size_t entryBytes) const {
-  const std::size_t capacity =
-      std::max(blocks_.empty() ? kFirstBlockBytes : kLaterBlockBytes, entryBytes);
-  return {LargeBytes(capacity), 0, capacity};
+  return {LargeBytes(std::max(blocks_.empty() ? kFirstBlockBytes : kLaterBlockBytes, entryBytes)),
+          0};
 }
 
 void HeldLines::AddEntry(LineMaker make, std::span<const std::byte> bytes) {
   const std::size_t entryBytes = EntryBytes(bytes.size());
-  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < entryBytes) {
+  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().used < entryBytes) {
     blocks_.push_back(NewBlock(entryBytes));
   }
   Block& block = blocks_.back();

@@ -66,8 +66,9 @@ class HeldLines {
  private:
   struct Block {
     LargeBytes bytes;
+    // Bytes taken by entries. It stays when the block is dropped, so that a reader still steps
+    // over it.
     std::size_t used = 0;
-    std::size_t capacity = 0;
   };
   struct Entry {
     LineMaker make;

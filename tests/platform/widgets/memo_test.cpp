@@ -197,6 +197,26 @@ TEST_F(MemoTest, DeferredLinesAreDrawnInOrderAndAFailureHoldsTheRestBack) {
   }
 }
 
+// A line added while a long listing is drawn (by an event handled between slices) waits behind
+// it; when a later slice fails, the undrawn lines are held again first and the added line after
+// them, so that the next flush keeps the order in which the lines came.
+TEST_F(MemoTest, ALineAddedWhileAListingFailsToDrawFollowsItsUndrawnLines) {
+  constexpr int kLines = 20'000;
+  TStrings* lines = form_->Memo->Lines;
+  for (int i = 0; i < kLines; ++i) lines->Add(std::to_string(i));
+  int slice = 0;
+  SetMemoSliceSeam([&] {
+    ++slice;
+    if (slice == 2) lines->Add("late");
+    if (slice == 3) throw std::bad_alloc();
+  });
+  EXPECT_THROW(FlushPendingLines(), std::bad_alloc);
+  SetMemoSliceSeam({});
+  ASSERT_EQ(lines->Count(), kLines + 1);
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(lines->Strings(i), std::to_string(i));
+  EXPECT_EQ(lines->Strings(kLines), "late");
+}
+
 // Held lines lie in blocks of a few megabytes: a line longer than a block, among lines that fill
 // several, is held and drawn whole and in its place. (Lines follow it, so that the editor does not
 // lay the long one out on the screen.)
