@@ -1,0 +1,12 @@
+#pragma once
+
+// The heap in huge pages. glibc's malloc advises its heap and its own mappings to take huge pages
+// only when the process starts with glibc.malloc.hugetlb=1 in GLIBC_TUNABLES, which it reads once,
+// before main. The editor grows its buffers in the heap, megabytes at a time, and where every new
+// small page costs a fault that filling costs more than the work that fills it.
+
+// Starts this program again, with the same arguments and that tunable added to GLIBC_TUNABLES,
+// unless the environment already settles it (a user's glibc.malloc.hugetlb holds). Call it first
+// in main, before any thread or open window: the process image is replaced. Returns only when
+// nothing needs to change or the restart failed; the program then runs with the heap as it is.
+void RestartWithHugePageHeap(char** argv);

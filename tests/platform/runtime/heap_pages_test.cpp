@@ -1,0 +1,100 @@
+#include "platform/runtime/heap_pages.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The probe's output, started with the test's environment but GLIBC_TUNABLES set to `tunables`
+// (or unset) and one argument with a space in it.
+std::string RunProbe(const std::optional<std::string>& tunables) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string(*variable).rfind("GLIBC_TUNABLES=", 0) != 0) variables.emplace_back(*variable);
+  }
+  if (tunables) variables.push_back("GLIBC_TUNABLES=" + *tunables);
+  std::vector<char*> environment;
+  environment.reserve(variables.size() + 1);
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  std::string program = HEAP_PAGES_PROBE;
+  std::string argument = "two words";
+  char* arguments[] = {program.data(), argument.data(), nullptr};
+
+  int pipeEnds[2];
+  EXPECT_EQ(::pipe(pipeEnds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  pid_t child = 0;
+  const int spawned =
+      ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(spawned, 0);
+  std::string output;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  return output;
+}
+
+// glibc advises its heap only where the system gives huge pages on advice, and a sanitizer's
+// allocator replaces glibc's altogether.
+bool HeapCanBeAdvised() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  const std::string modes(std::istreambuf_iterator<char>(mode), {});
+  return modes.find("[madvise]") != std::string::npos;
+#endif
+}
+
+// The program restarts once, keeps its arguments and the user's other tunables, and leaves a
+// huge page setting the user made alone.
+TEST(HeapPagesTest, RestartsOnceWithTheHeapInHugePagesUnlessTheUserChose) {
+  struct Case {
+    std::optional<std::string> tunables;
+    std::string runsWith;
+    int starts;
+    bool advised;
+  };
+  const bool advisable = HeapCanBeAdvised();
+  const Case cases[] = {
+      {std::nullopt, "glibc.malloc.hugetlb=1", 2, advisable},
+      {"", "glibc.malloc.hugetlb=1", 2, advisable},
+      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", 2, advisable},
+      {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1", 2, advisable},
+      {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", 1, false},
+      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0",
+       "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tunables.value_or("(unset)"));
+    std::string expected;
+    for (int start = 0; start < c.starts; ++start) expected += "start\n";
+    expected += "argument two words\ntunables " + c.runsWith + "\nhuge pages " +
+                (c.advised ? "advised" : "not advised") + "\n";
+    EXPECT_EQ(RunProbe(c.tunables), expected);
+  }
+}
+
+}  // namespace
