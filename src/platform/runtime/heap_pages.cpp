@@ -1,6 +1,7 @@
 #include "platform/runtime/heap_pages.h"
 
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <optional>
@@ -35,6 +36,10 @@ std::optional<std::string> WithHugePageHeap(const char* current) {
 }  // namespace
 
 void RestartWithHugePageHeap(char** argv) {
+  // Run through the dynamic loader by hand, the process's executable is the loader, which started
+  // again would take the first argument for the program. The kernel then loaded no interpreter
+  // for the program, and gave no interpreter's base address.
+  if (::getauxval(AT_BASE) == 0) return;
   const std::string variable(kTunablesVariable);
   const std::optional<std::string> tunables = WithHugePageHeap(::getenv(variable.c_str()));
   if (!tunables || ::setenv(variable.c_str(), tunables->c_str(), 1) != 0) return;

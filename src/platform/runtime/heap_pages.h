@@ -8,5 +8,6 @@
 // Starts this program again, with the same arguments and that tunable added to GLIBC_TUNABLES,
 // unless the environment already settles it (a user's glibc.malloc.hugetlb holds). Call it first
 // in main, before any thread or open window: the process image is replaced. Returns only when
-// nothing needs to change or the restart failed; the program then runs with the heap as it is.
+// nothing needs to change, the program was run through the dynamic loader by hand, or the restart
+// failed; the program then runs with the heap as it is.
 void RestartWithHugePageHeap(char** argv);

@@ -1,7 +1,9 @@
 #include "platform/runtime/heap_pages.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 #include <spawn.h>
+#include <sys/auxv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +17,23 @@ extern char** environ;
 
 namespace {
 
+// The dynamic loader's file, found as the loaded object at the loader's base address.
+std::string DynamicLoader() {
+  std::string loader;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* found) {
+        if (info->dlpi_addr != ::getauxval(AT_BASE)) return 0;
+        *static_cast<std::string*>(found) = info->dlpi_name;
+        return 1;
+      },
+      &loader);
+  return loader;
+}
+
 // The probe's output, started with the test's environment but GLIBC_TUNABLES set to `tunables`
-// (or unset) and one argument with a space in it.
-std::string RunProbe(const std::optional<std::string>& tunables) {
+// (or unset) and one argument with a space in it; `throughLoader`, as the dynamic loader's
+// argument.
+std::string RunProbe(const std::optional<std::string>& tunables, bool throughLoader) {
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (std::string(*variable).rfind("GLIBC_TUNABLES=", 0) != 0) variables.emplace_back(*variable);
@@ -27,9 +43,11 @@ std::string RunProbe(const std::optional<std::string>& tunables) {
   environment.reserve(variables.size() + 1);
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
-  std::string program = HEAP_PAGES_PROBE;
+  std::string loader = DynamicLoader();
+  std::string probe = HEAP_PAGES_PROBE;
   std::string argument = "two words";
-  char* arguments[] = {program.data(), argument.data(), nullptr};
+  std::vector<char*> arguments = {probe.data(), argument.data(), nullptr};
+  if (throughLoader) arguments.insert(arguments.begin(), loader.data());
 
   int pipeEnds[2];
   EXPECT_EQ(::pipe(pipeEnds), 0);
@@ -38,8 +56,8 @@ std::string RunProbe(const std::optional<std::string>& tunables) {
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   pid_t child = 0;
-  const int spawned =
-      ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
+  const int spawned = ::posix_spawn(&child, arguments.front(), &actions, nullptr, arguments.data(),
+                                    environment.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   EXPECT_EQ(spawned, 0);
@@ -69,13 +87,14 @@ bool HeapCanBeAdvised() {
 }
 
 // The program restarts once, keeps its arguments and the user's other tunables, and leaves a
-// huge page setting the user made alone.
+// huge page setting the user made alone; run through the dynamic loader, it does not restart.
 TEST(HeapPagesTest, RestartsOnceWithTheHeapInHugePagesUnlessTheUserChose) {
   struct Case {
     std::optional<std::string> tunables;
     std::string runsWith;
     int starts;
     bool advised;
+    bool throughLoader = false;
   };
   const bool advisable = HeapCanBeAdvised();
   const Case cases[] = {
@@ -86,14 +105,15 @@ TEST(HeapPagesTest, RestartsOnceWithTheHeapInHugePagesUnlessTheUserChose) {
       {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", 1, false},
       {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0",
        "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0", 1, false},
+      {std::nullopt, "(none)", 1, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tunables.value_or("(unset)"));
+    SCOPED_TRACE(c.tunables.value_or("(unset)") + (c.throughLoader ? ", through the loader" : ""));
     std::string expected;
     for (int start = 0; start < c.starts; ++start) expected += "start\n";
     expected += "argument two words\ntunables " + c.runsWith + "\nhuge pages " +
                 (c.advised ? "advised" : "not advised") + "\n";
-    EXPECT_EQ(RunProbe(c.tunables), expected);
+    EXPECT_EQ(RunProbe(c.tunables, c.throughLoader), expected);
   }
 }
 
