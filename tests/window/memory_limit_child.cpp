@@ -32,7 +32,7 @@ std::uint64_t AddressSpaceInUse() {
 }
 
 void Open(QWidget* window, DialogAnswers& answers, const char* fileName) {
-  answers.fileAnswers.push_back(FilePath(fileName));
+  answers.fileAnswers.emplace_back(FilePath(fileName));
   window->findChild<QAbstractButton*>("Button5")->click();
 }
 
