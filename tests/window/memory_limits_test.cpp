@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,48 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-struct ChildRun {
-  int status = 0;
-  std::string output;
-};
-
-// Runs a program with these arguments and gathers what it prints; with `cgroupProcs`, in the
-// cgroup whose cgroup.procs that is, from before it starts.
-ChildRun RunChild(std::vector<std::string> arguments, const std::string& cgroupProcs = "") {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {-1, "no pipe"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
-    if (!cgroupProcs.empty()) {
-      // "0" is the process that writes it.
-      const int procs = open(cgroupProcs.c_str(), O_WRONLY);
-      if (procs < 0 || write(procs, "0", 1) != 1) _exit(120);
-      close(procs);
-    }
-    execv(argv[0], argv.data());
-    _exit(121);
-  }
-  close(pipeEnds[1]);
-  ChildRun run;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    run.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  if (child < 0) return {-1, "not started"};
-  waitpid(child, &run.status, 0);
-  return run;
-}
 
 std::string Outcome(int status) {
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -86,7 +48,7 @@ TEST(MemoryLimitsTest, AnAddressSpaceLimitEndsTheOpenWithAMessageNotACrash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> arguments = {MEMORY_LIMIT_CHILD, small, large, c.headroomMegabytes};
-    if (c.blind) arguments.push_back("blind");
+    if (c.blind) arguments.emplace_back("blind");
     const ChildRun run = RunChild(arguments);
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
         << Outcome(run.status) << "\n"
@@ -175,7 +137,8 @@ TEST(MemoryLimitsTest, InAMemoryCgroupTheOpenIsRefusedWithAMessageNotKilled) {
     const std::unique_ptr<MemoryCgroup> cgroup = MemoryCgroup::Make(150 << 20, why);
     if (!cgroup) GTEST_SKIP() << why;
     const std::string large = folder.WriteFile("large.dat", FileImage(RandomRecords(c.records)));
-    const ChildRun run = RunChild({MEMORY_LIMIT_CHILD, small, large, "none"}, cgroup->Procs());
+    const ChildRun run =
+        RunChild({MEMORY_LIMIT_CHILD, small, large, "none"}, std::nullopt, cgroup->Procs());
     std::cout << run.output;
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
         << Outcome(run.status) << "\n"

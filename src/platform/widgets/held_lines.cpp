@@ -23,15 +23,12 @@ static_assert(sizeof(EntryHeader) % kEntryAlignment == 0);
 }  // namespace
 
 HeldLines::HeldLines(HeldLines&& other) noexcept
-    : blocks_(std::move(other.blocks_)),
+    : blocks_(std::exchange(other.blocks_, {})),
       front_(std::exchange(other.front_, {})),
-      count_(std::exchange(other.count_, 0)) {
-  other.blocks_.clear();
-}
+      count_(std::exchange(other.count_, 0)) {}
 
 HeldLines& HeldLines::operator=(HeldLines&& other) noexcept {
-  blocks_ = std::move(other.blocks_);
-  other.blocks_.clear();
+  blocks_ = std::exchange(other.blocks_, {});
   front_ = std::exchange(other.front_, {});
   count_ = std::exchange(other.count_, 0);
   return *this;

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <link.h>
-#include <spawn.h>
 #include <sys/auxv.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
 
 extern char** environ;
 
@@ -34,44 +34,17 @@ std::string DynamicLoader() {
 // (or unset) and one argument with a space in it; `throughLoader`, as the dynamic loader's
 // argument.
 std::string RunProbe(const std::optional<std::string>& tunables, bool throughLoader) {
-  std::vector<std::string> variables;
+  std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string(*variable).rfind("GLIBC_TUNABLES=", 0) != 0) variables.emplace_back(*variable);
+    if (std::string(*variable).rfind("GLIBC_TUNABLES=", 0) != 0)
+      environment.emplace_back(*variable);
   }
-  if (tunables) variables.push_back("GLIBC_TUNABLES=" + *tunables);
-  std::vector<char*> environment;
-  environment.reserve(variables.size() + 1);
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-  std::string loader = DynamicLoader();
-  std::string probe = HEAP_PAGES_PROBE;
-  std::string argument = "two words";
-  std::vector<char*> arguments = {probe.data(), argument.data(), nullptr};
-  if (throughLoader) arguments.insert(arguments.begin(), loader.data());
-
-  int pipeEnds[2];
-  EXPECT_EQ(::pipe(pipeEnds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, arguments.front(), &actions, nullptr, arguments.data(),
-                                    environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
-  EXPECT_EQ(spawned, 0);
-  std::string output;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-    output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  return output;
+  if (tunables) environment.push_back("GLIBC_TUNABLES=" + *tunables);
+  std::vector<std::string> arguments = {HEAP_PAGES_PROBE, "two words"};
+  if (throughLoader) arguments.insert(arguments.begin(), DynamicLoader());
+  const ChildRun run = RunChild(arguments, environment);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+  return run.output;
 }
 
 // glibc advises its heap only where the system gives huge pages on advice, and a sanitizer's
