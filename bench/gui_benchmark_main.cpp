@@ -1,13 +1,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "platform/runtime/heap_pages.h"
 #include "platform/widgets/application.h"
 
 // Benchmarks of widgets run with the application started, offscreen unless the caller chose a
-// display, and with the heap the program runs with.
+// display.
 int main(int argc, char** argv) {
-  RestartWithHugePageHeap(argv);
   benchmark::Initialize(&argc, argv);
   // Qt takes its own options from what the benchmark library left.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -128,17 +128,17 @@ void CountLines(benchmark::State& state) {
 }
 
 // Every line added, then drawn in slices with no command around them: no events handled.
-void BM_MemoAddThenFlush(benchmark::State& state) {
+void BM_MemoAddThenDraw(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
   TimeFillingEmptyMemo(state, window, [&] {
     for (const AnsiString& line : lines) window.Memo()->Lines->Add(line);
-    FlushPendingLines();
+    DrawHeldLines();
   });
   if (window.Memo()->Lines->Count() != state.range(0)) state.SkipWithError("lines lost");
   CountLines(state);
 }
-BENCHMARK(BM_MemoAddThenFlush)->Apply(BothListings);
+BENCHMARK(BM_MemoAddThenDraw)->Apply(BothListings);
 
 // Times a command that lists the lines and, when `fails`, then raises an error. The lines are
 // drawn in slices that report progress, with the window's events handled and the progress window
@@ -226,5 +226,15 @@ void BM_AppendPlainTextPerLine(benchmark::State& state) {
   CountLines(state);
 }
 BENCHMARK(BM_AppendPlainTextPerLine)->Arg(kSmallListing)->Apply(ListingTimings);
+
+// Reading a drawn listing back as one text, as saving it does: one stretch without events.
+void BM_MemoTextOfADrawnListing(benchmark::State& state) {
+  MemoWindow window;
+  for (const AnsiString& line : ListingLines(state.range(0))) window.Memo()->Lines->Add(line);
+  DrawHeldLines();
+  for (auto _ : state) benchmark::DoNotOptimize(window.Memo()->Lines->Text());
+  CountLines(state);
+}
+BENCHMARK(BM_MemoTextOfADrawnListing)->Apply(BothListings);
 
 }  // namespace

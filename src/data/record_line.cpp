@@ -21,6 +21,4 @@ AnsiString RecordLine(const EmployeeRecord& record) {
   return line;
 }
 
-void ShowRecord(EmployeeRecord record, TStrings* lines) {
-  lines->AddMade<EmployeeRecord, RecordLine>(record);
-}
+void ShowRecord(EmployeeRecord record, TStrings* lines) { lines->Add(RecordLine(record)); }

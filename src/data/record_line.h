@@ -9,6 +9,5 @@
 // Numbers go through FloatToStr; texts are used as they stand (Windows-1251).
 AnsiString RecordLine(const EmployeeRecord& record);
 
-// Appends the record's line to the lines of a memo box. The line is made from a copy of the
-// record when the lines need it: a memo box formats a long listing while it draws it.
+// Appends the record's line to the lines of a memo box.
 void ShowRecord(EmployeeRecord record, TStrings* lines);

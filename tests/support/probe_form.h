@@ -47,7 +47,7 @@ class ProbeFormTest : public ::testing::Test {
   // each box.
   void RecordMessages(std::function<void()> also = {});
 
-  // The memo's lines as they stand on the screen, without flushing pending ones.
+  // The memo's lines as they stand on the screen, without the held ones.
   QString Shown() const { return plainEdit_->toPlainText(); }
 
   ProbeForm* form_ = nullptr;

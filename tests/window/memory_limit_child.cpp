@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/runtime/cp1251.h"
-#include "platform/runtime/heap_pages.h"
 #include "platform/widgets/application.h"
 #include "support/dialog_answers.h"
 #include "support/fake_memory.h"
@@ -53,11 +52,10 @@ bool EndsWith(int count, const std::vector<std::string>& lines) {
 // takes once it shows a listing ("none": under whatever limits it was started in): opens SMALL,
 // caps itself, opens LARGE, then SMALL again. With "blind", the memory guard sees no limit, so
 // the listing itself runs into it. Prints each message and whether each listing came out as it
-// must; exits 0 if it got that far. It runs with the heap the program runs with.
+// must; exits 0 if it got that far.
 //   memory_limit_child SMALL LARGE MEGABYTES|none [blind]
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
-  RestartWithHugePageHeap(argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application->Initialize(argc, argv);
   QWidget* window = ShowFreshMainWindow();

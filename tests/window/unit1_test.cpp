@@ -885,7 +885,7 @@ TEST_F(LongCommandTest, CancelInAnyStageLeavesTheListingAndTheFileAsTheyWere) {
     SCOPED_TRACE(std::string(c.command.name) + ", " + c.stage);
     Click("Button3");
     Form1->Memo1->Lines->Add("before");
-    FlushPendingLines();
+    DrawHeldLines();
     const ProgressStages stages(c.stage);
     c.command.start(*this, fileName);
     EXPECT_TRUE(stages.Cancelled());

@@ -10,10 +10,6 @@
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
 
-void TStrings::AddMadeLine(std::span<const std::byte> value, LineMaker make) {
-  Add(make(value.data()));
-}
-
 AnsiString TStrings::Text() const {
   AnsiString text;
   const int count = Count();
@@ -51,8 +47,8 @@ mode_t ModeForSavedFile(const std::optional<struct stat>& former) {
 // temporary name. A name that is a symbolic link is saved to the file it finally points to, so
 // that the rename replaces that file and leaves the link (a shared or synced folder kept at hand)
 // as it was.
-void TStrings::SaveToFile(const FilePath& chosenName) const {
-  const AnsiString text = Text();
+void TStrings::SaveToFile(const FilePath& chosenName) {
+  const AnsiString text = TextToSave();
   const FinalTarget target = FollowLinks(chosenName, Ansi(kSaveFailed));
   const FilePath& fileName = target.name;
   const std::optional<struct stat>& former = target.status;

@@ -114,8 +114,8 @@ class CommandScope {
   // Memory ran out: the reserve makes room for Qt to withdraw the command's lines and, after
   // them, to show the message.
   void WithdrawForWantOfMemory() {
-    DropPendingLines();
-    reserve_.Release();
+    DropHeldLines();
+    reserve_.ReleaseForWantOfMemory();
     WithdrawListing();
   }
 
@@ -164,7 +164,7 @@ void RunNested(const std::function<void()>& handler) noexcept {
   }
 }
 
-bool IsWantOfMemory(const std::exception_ptr& failure) {
+bool RanOutOfMemory(const std::exception_ptr& failure) {
   if (!failure) return false;
   try {
     std::rethrow_exception(failure);
@@ -188,26 +188,17 @@ std::exception_ptr RunAndDraw(const std::function<void()>& handler) {
     failure = std::current_exception();
   }
   // A command that ran out of memory is withdrawn whole: nothing of it is drawn.
-  if (IsWantOfMemory(failure)) return failure;
+  if (RanOutOfMemory(failure)) return failure;
   // After an error too: the lines listed before it stay, and reach the screen before its message,
-  // with reports that keep the window live and let the user cancel.
+  // with reports that keep the window live and let the user cancel. Drawing fails only for want
+  // of room, and the lines not drawn are then given up, which frees their memory.
   try {
-    FlushPendingLines();
-    return failure;
+    DrawHeldLines();
   } catch (const EAbort&) {
     throw;
   } catch (...) {
+    DropHeldLines();
     if (!failure) failure = std::current_exception();
-  }
-  // Drawing failed, most likely for want of memory, and the failed slice gave back what it took:
-  // once more, and then the lines not drawn are given up, which frees their memory for the
-  // message.
-  try {
-    FlushPendingLines();
-  } catch (const EAbort&) {
-    throw;
-  } catch (...) {
-    DropPendingLines();
   }
   return failure;
 }
@@ -222,7 +213,7 @@ void RunCommand(const std::function<void()>& handler) noexcept {
         ProgressScope reports(progress);
         try {
           failure = RunAndDraw(handler);
-          if (IsWantOfMemory(failure)) command.WithdrawForWantOfMemory();
+          if (RanOutOfMemory(failure)) command.WithdrawForWantOfMemory();
         } catch (const EAbort&) {
           command.Cancel();
         }

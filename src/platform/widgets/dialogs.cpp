@@ -42,7 +42,7 @@ QStringList NameFilters(const AnsiString& filter) {
 void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
 
 void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
-  FlushPendingLines();
+  DrawHeldLines();
   const CommandEventsScope events;
   if (Seam().OnMessage) {
     Seam().OnMessage(kind, text);
@@ -58,7 +58,7 @@ void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
 void ShowMessage(const AnsiString& text) { ShowMessageBox(DialogSeam::MessageKind::Message, text); }
 
 bool TFileDialog::Execute() {
-  FlushPendingLines();
+  DrawHeldLines();
   const CommandEventsScope events;
   if (Seam().OnFileDialog) {
     const std::optional<FilePath> answer = Seam().OnFileDialog(Title);

@@ -1,5 +1,7 @@
 #include "platform/widgets/memo.h"
 
+#include <sys/mman.h>
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -8,19 +10,17 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
-#include <chrono>
-#include <span>
+#include <deque>
 #include <string>
 #include <vector>
 
-#include "held_lines.h"
 #include "memo_listing.h"
 #include "memory_reserve.h"
 #include "native_widgets.h"
+#include "platform/runtime/cp1251.h"
 #include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
-#include "slice_texts.h"
 #include "storable_text.h"
 
 namespace {
@@ -65,25 +65,10 @@ class StorableTextEdit : public QPlainTextEdit {
   }
 };
 
-// A slice of lines drawn in one insertion takes about this long, whatever the machine: long
-// enough that the insertions and the event handling between them cost little more than one bulk
-// insertion, and short enough that the window repaints and sees a cancel well within 100 ms even
-// when the editor copies its growing buffers in the middle of a slice.
-constexpr auto kSliceTime = std::chrono::milliseconds(20);
-constexpr std::size_t kFirstSliceLines = 4096;
-constexpr std::size_t kFewestSliceLines = 256;
-constexpr std::size_t kMostSliceLines = 1 << 20;
-
-// The lines of the slice after one of `lines` lines that took `took`: as many as take kSliceTime
-// at its pace, but at most twice and at least half as many, since one slice says little.
-std::size_t NextSliceLines(std::size_t lines, std::chrono::steady_clock::duration took) {
-  const double atPace = static_cast<double>(lines) * std::chrono::duration<double>(kSliceTime) /
-                        std::max(std::chrono::duration<double>(took),
-                                 std::chrono::duration<double>(std::chrono::microseconds(1)));
-  const std::size_t fewest = std::max(lines / 2, kFewestSliceLines);
-  const std::size_t most = std::max(fewest, std::min(lines * 2, kMostSliceLines));
-  return std::clamp(static_cast<std::size_t>(atPace), fewest, most);
-}
+// Held lines start a new slice beyond this many bytes: some three thousand record lines, which
+// the editor takes in about 10 ms, so that the window repaints and sees a cancel well within
+// 100 ms, while the insertions cost little more than one bulk insertion.
+constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
 
 // Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
 // undo command of its own, costing time and memory; turning undo off also forgets its history.
@@ -102,8 +87,44 @@ class UndoOff {
   bool enabled_;
 };
 
-// The lines of a memo box. Added lines wait in `pending_` until a flush or a read draws them, a
-// slice at a time; every read and change of the shown lines flushes first.
+// Memory in a mapping of its own, given back to the system when freed. Held slices need it: from
+// the heap, the text of a million held lines would stay with the process, unused, after it is
+// drawn, since the editor takes its large arrays from mappings of their own.
+template <typename T>
+struct MappedAllocator {
+  using value_type = T;
+
+  MappedAllocator() = default;
+  template <typename U>
+  explicit MappedAllocator(const MappedAllocator<U>& /*other*/) {}
+
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    void* block = ::mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t count) noexcept { ::munmap(block, count * sizeof(T)); }
+
+  friend bool operator==(const MappedAllocator&, const MappedAllocator&) { return true; }
+};
+
+// Lines added and not yet drawn: the Windows-1251 text of `lines` lines apart by line feeds,
+// drawn with one insertion.
+struct HeldSlice {
+  std::basic_string<char, std::char_traits<char>, MappedAllocator<char>> text;
+  int lines = 0;
+};
+
+// Where a held line lies: its slice, and its bytes in the slice's text.
+struct HeldLine {
+  std::size_t slice;
+  std::size_t begin;
+  std::size_t end;
+};
+
+// The lines of a memo box: the editor's lines, then the held ones.
 class MemoLines : public TStrings {
  public:
   explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) { Every().push_back(this); }
@@ -120,18 +141,24 @@ class MemoLines : public TStrings {
   }
 
   void Add(const AnsiString& line) override {
-    pending_.AddText(line);
-    RequireRoomToDraw();
-  }
-
-  void AddMadeLine(std::span<const std::byte> value, LineMaker make) override {
-    pending_.AddMade(value, make);
-    RequireRoomToDraw();
+    if (held_.empty() ||
+        (held_.back().lines > 0 && held_.back().text.size() + 1 + line.size() > kSliceBytes)) {
+      RequireAddressSpaceToDrawHeld();
+      held_.emplace_back().text.reserve(std::max(kSliceBytes, line.size()));
+    }
+    HeldSlice& slice = held_.back();
+    if (slice.lines > 0) slice.text += '\n';
+    slice.text += line;
+    ++slice.lines;
+    ++heldCount_;
   }
 
   void Delete(int index) override {
-    Flush();
-    CheckIndex(index, ShownCount());
+    CheckIndex(index, Count());
+    if (index >= ShownCount()) {
+      DeleteHeld(index - ShownCount());
+      return;
+    }
     QTextDocument* document = edit_->document();
     const QTextBlock block = document->findBlockByNumber(index);
     QTextCursor cursor(document);
@@ -148,80 +175,79 @@ class MemoLines : public TStrings {
   }
 
   void Clear() override {
-    pending_.Clear();
+    DropHeld();
     edit_->clear();
   }
 
-  int Count() const override {
-    Flush();
-    return ShownCount();
-  }
+  int Count() const override { return ShownCount() + heldCount_; }
 
   AnsiString Strings(int index) const override {
-    Flush();
-    CheckIndex(index, ShownCount());
-    return FromQString(edit_->document()->findBlockByNumber(index).text());
+    CheckIndex(index, Count());
+    if (index < ShownCount()) {
+      return FromQString(edit_->document()->findBlockByNumber(index).text());
+    }
+    const HeldLine line = FindHeld(index - ShownCount());
+    return AnsiString(held_[line.slice].text.data() + line.begin, line.end - line.begin);
   }
 
-  // A listing of a million lines takes a while to gather, so it reports lines gathered. The
-  // gathered text must fit in the memory budget: the document's character count holds each
-  // line's break, which becomes CR LF, one byte more a line.
-  AnsiString Text() const override {
-    Flush();
-    AnsiString text;
-    const int count = ShownCount();
-    if (count == 0) return text;
-    const std::size_t size = static_cast<std::size_t>(edit_->document()->characterCount()) +
-                             static_cast<std::size_t>(count);
-    RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
-    text.reserve(size);
-    BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
-    std::uint64_t gathered = 0;
-    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
-      ReportProgress(gathered++);
-      text += FromQString(block.text());
-      text += "\r\n";
+  AnsiString Text() const override { return Gather(false); }
+
+  // The lines, held ones included, apart by line feeds.
+  AnsiString JoinedText() const {
+    // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
+    QString shown = edit_->document()->toRawText();
+    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    AnsiString text = FromQString(shown);
+    for (const HeldSlice& slice : held_) {
+      if (ShownCount() > 0 || &slice != &held_.front()) text += '\n';
+      text += slice.text;
     }
     return text;
   }
 
-  // A listing of a million lines is some 200 MB of Unicode, so it goes to the editor a slice at a
-  // time, each slice made while the one before is drawn (see SliceTexts). Between slices the
-  // work is reported, which keeps the window live and may raise EAbort; the lines drawn so far
-  // then have left the held ones, so that they and the screen never hold a line twice. The lines
-  // being drawn are taken out of `pending_`, to which an event handled between slices may add a
-  // line while the second thread reads them.
-  void Flush() const {
-    // A read from an event handled between two slices must not start a second flush.
-    if (pending_.Empty() || flushing_) return;
-    flushing_ = true;
-    const bool sliced = pending_.Count() > kFirstSliceLines;
-    if (sliced) BeginProgress(Ansi("Вывод строк в список"), pending_.Count());
-    while (!pending_.Empty()) {
-      HeldLines drawing = std::move(pending_);
-      try {
-        DrawSlices(drawing, sliced);
-      } catch (...) {
-        flushing_ = false;
-        // The undrawn lines are held again first; lines added meanwhile follow them.
-        drawing.Append(std::move(pending_));
-        pending_ = std::move(drawing);
-        throw;
+  // Each slice leaves the held ones as soon as it is on the screen, also when a later one fails,
+  // and its memory goes with it.
+  void DrawHeld() {
+    if (held_.empty()) return;
+    const bool reported = held_.size() > 1;
+    if (reported)
+      BeginProgress(Ansi("Вывод строк в список"), static_cast<std::uint64_t>(heldCount_));
+    const UndoOff undoOff(edit_->document());
+    std::uint64_t drawn = 0;
+    while (!held_.empty()) {
+      if (MemoSliceSeam()) MemoSliceSeam()();
+      const HeldSlice& slice = held_.front();
+      RequireAddressSpaceForEditor(
+          EditorRoomFor(static_cast<std::size_t>(slice.lines), slice.text.size(),
+                        static_cast<std::size_t>(ShownCount()),
+                        static_cast<std::size_t>(edit_->document()->characterCount())));
+      QString text(static_cast<qsizetype>(slice.text.size()), Qt::Uninitialized);
+      Cp1251ToUtf16(slice.text, reinterpret_cast<char16_t*>(text.data()));  // QChar is UTF-16
+      if (ShownCount() == 0) {
+        edit_->setPlainText(text);
+      } else {
+        edit_->appendPlainText(text);
       }
+      drawn += static_cast<std::uint64_t>(slice.lines);
+      heldCount_ -= slice.lines;
+      held_.pop_front();
+      if (reported) ReportProgress(drawn);
     }
-    flushing_ = false;
   }
 
-  void DropPending() { pending_.Clear(); }
+  void DropHeld() {
+    held_.clear();
+    heldCount_ = 0;
+  }
 
   void Mark() {
-    Flush();
+    DrawHeld();
     mark_ = ShownCount();
   }
 
-  // Held-back lines go, and every shown line from the mark on.
+  // Held lines go, and every shown line from the mark on.
   void Withdraw() {
-    pending_.Clear();
+    DropHeld();
     if (mark_ >= ShownCount()) return;
     if (mark_ <= 0) {
       edit_->clear();
@@ -235,16 +261,52 @@ class MemoLines : public TStrings {
     cursor.removeSelectedText();
   }
 
+ protected:
+  AnsiString TextToSave() override { return Gather(true); }
+
  private:
-  // Every few thousand lines the held-back ones must still leave the room to draw them (their
-  // characters are not known before they are made; the room per line covers lines of usual
-  // length): found short here, the command stops in our own code, not inside Qt while it paints
-  // the progress window (a thread Qt cannot start there hangs it) or takes the lines.
-  void RequireRoomToDraw() const {
-    if (pending_.Count() % kFirstSliceLines != 0) return;
-    RequireRoomForEditor(
-        EditorRoomFor(pending_.Count(), 0, static_cast<std::size_t>(ShownCount()),
-                      static_cast<std::size_t>(edit_->document()->characterCount())));
+  // Checked as each slice begins to be held: the command stops in our own code, not inside Qt,
+  // when the held lines leave the editor no room (under an address-space limit Qt would fail
+  // while it paints the progress window, or takes the lines).
+  void RequireAddressSpaceToDrawHeld() const {
+    std::size_t bytes = 0;
+    for (const HeldSlice& slice : held_) bytes += slice.text.size();
+    RequireAddressSpaceForEditor(EditorRoomFor(
+        static_cast<std::size_t>(heldCount_), bytes, static_cast<std::size_t>(ShownCount()),
+        static_cast<std::size_t>(edit_->document()->characterCount())));
+  }
+
+  // Every line followed by CR LF. A listing of a million lines takes a second to gather, so for a
+  // save it reports lines gathered. The gathered text must fit in the memory budget: the
+  // document's character count holds each line's break, which becomes CR LF, one byte more a line.
+  AnsiString Gather(bool reportProgress) const {
+    AnsiString text;
+    const int count = Count();
+    if (count == 0) return text;
+    std::size_t size = static_cast<std::size_t>(edit_->document()->characterCount()) +
+                       static_cast<std::size_t>(count);
+    for (const HeldSlice& slice : held_) size += slice.text.size() + 1;
+    RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
+    text.reserve(size);
+    if (reportProgress) {
+      BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
+    }
+    std::uint64_t gathered = 0;
+    if (ShownCount() > 0) {
+      for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+        if (reportProgress) ReportProgress(gathered++);
+        text += FromQString(block.text());
+        text += "\r\n";
+      }
+    }
+    for (const HeldSlice& slice : held_) {
+      for (const char c : slice.text) {
+        if (c == '\n') text += '\r';
+        text += c;
+      }
+      text += "\r\n";
+    }
+    return text;
   }
 
   // An empty document still has one empty block; it shows no lines.
@@ -253,38 +315,30 @@ class MemoLines : public TStrings {
     return document->isEmpty() ? 0 : document->blockCount();
   }
 
-  // Lines leave `lines` as soon as their slice is on the screen, also when a later one fails, and
-  // their memory goes with them, so that a million of them are not freed in one stretch without
-  // event handling at the end.
-  void DrawSlices(HeldLines& lines, bool sliced) const {
-    const UndoOff undoOff(edit_->document());
-    std::size_t slice = kFirstSliceLines;
-    std::size_t drawn = 0;
-    SliceTexts texts(lines, slice);
-    while (!texts.Done()) {
-      if (MemoSliceSeam()) MemoSliceSeam()();
-      const auto start = std::chrono::steady_clock::now();
-      const SliceTexts::Slice next = texts.Take(slice);
-      RequireRoomForEditor(
-          EditorRoomFor(next.lines, static_cast<std::size_t>(next.text.size()),
-                        static_cast<std::size_t>(ShownCount()),
-                        static_cast<std::size_t>(edit_->document()->characterCount())));
-      if (ShownCount() == 0) {
-        edit_->setPlainText(next.text);
-      } else {
-        edit_->appendPlainText(next.text);
-      }
-      const auto took = std::chrono::steady_clock::now() - start;
-      slice = NextSliceLines(next.lines, took);
-      lines.DropFront(next.lines, next.end);
-      drawn += next.lines;
-      if (sliced) ReportProgress(drawn);
-    }
+  HeldLine FindHeld(int index) const {
+    std::size_t slice = 0;
+    while (index >= held_[slice].lines) index -= held_[slice++].lines;
+    const std::string_view text = held_[slice].text;
+    std::size_t begin = 0;
+    for (; index > 0; --index) begin = text.find('\n', begin) + 1;
+    return {slice, begin, std::min(text.find('\n', begin), text.size())};
+  }
+
+  void DeleteHeld(int index) {
+    const HeldLine line = FindHeld(index);
+    HeldSlice& slice = held_[line.slice];
+    // The line goes with the line feed after it, or before it when it is the slice's last.
+    const std::size_t begin =
+        line.end < slice.text.size() || line.begin == 0 ? line.begin : line.begin - 1;
+    const std::size_t end = line.end < slice.text.size() ? line.end + 1 : line.end;
+    slice.text.erase(begin, end - begin);
+    if (--slice.lines == 0) held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(line.slice));
+    --heldCount_;
   }
 
   QPlainTextEdit* edit_;
-  mutable HeldLines pending_;
-  mutable bool flushing_ = false;
+  std::deque<HeldSlice> held_;
+  int heldCount_ = 0;
   // The lines shown when the running command began.
   int mark_ = 0;
 };
@@ -311,25 +365,20 @@ TMemo::~TMemo() = default;
 
 void TMemo::Clear() { Lines->Clear(); }
 
-AnsiString TMemo::GetText() const {
-  static_cast<MemoLines*>(lines_.get())->Flush();
-  // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
-  QString text = Widget<QPlainTextEdit>()->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  return FromQString(text);
-}
+AnsiString TMemo::GetText() const { return static_cast<MemoLines*>(lines_.get())->JoinedText(); }
 
 void TMemo::SetText(const AnsiString& text) {
-  // Lines still held back belong to the text being replaced; drawn later they would follow it.
-  static_cast<MemoLines*>(lines_.get())->Flush();
+  // Lines still held belong to the text being replaced.
+  auto* lines = static_cast<MemoLines*>(lines_.get());
+  lines->DropHeld();
   const QString replacement = ToQString(text);
-  RequireRoomForEditor(EditorRoomFor(static_cast<std::size_t>(replacement.count(u'\n')) + 1,
-                                     static_cast<std::size_t>(replacement.size()), 0, 0));
+  RequireAddressSpaceForEditor(EditorRoomFor(static_cast<std::size_t>(replacement.count(u'\n')) + 1,
+                                             static_cast<std::size_t>(replacement.size()), 0, 0));
   Widget<QPlainTextEdit>()->setPlainText(replacement);
 }
 
-void FlushPendingLines() {
-  for (MemoLines* lines : MemoLines::Every()) lines->Flush();
+void DrawHeldLines() {
+  for (MemoLines* lines : MemoLines::Every()) lines->DrawHeld();
 }
 
 void MarkListing() {
@@ -340,6 +389,6 @@ void WithdrawListing() {
   for (MemoLines* lines : MemoLines::Every()) lines->Withdraw();
 }
 
-void DropPendingLines() {
-  for (MemoLines* lines : MemoLines::Every()) lines->DropPending();
+void DropHeldLines() {
+  for (MemoLines* lines : MemoLines::Every()) lines->DropHeld();
 }

@@ -6,10 +6,17 @@
 #include "platform/runtime/strings.h"
 #include "platform/widgets/controls.h"
 
-// A multi-line memo box. Lines added while a handler runs reach the screen when the handler ends
-// (or when anything reads the lines), so a long listing is not drawn line by line; a long one is
-// drawn in slices that report progress, so the window stays live and the drawing can be cancelled.
-// It takes only characters that Windows-1251 can hold.
+// A multi-line memo box. It takes only characters that Windows-1251 can hold.
+//
+// How a listed line reaches the screen: `ShowRecord` formats the record's line and passes it to
+// `Lines->Add`, which holds it back in the box, appended with a line feed to the Windows-1251
+// text of the last held slice; a slice holds lines up to about a quarter of a megabyte. Once the
+// handler has returned, the command runner calls `DrawHeldLines` (so does a dialog before it
+// opens): slice after slice, our code first checks that the address space the editor may take
+// for it is there, then the slice is decoded to Unicode, appended to the editor in one call, and
+// let go; a progress report follows, which keeps the window live and may cancel the command.
+// Reading the lines (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read
+// where they are held.
 class TMemo : public TControl {
   // Declared before Lines, which points into it.
   std::unique_ptr<TStrings> lines_;
@@ -17,17 +24,18 @@ class TMemo : public TControl {
  public:
   TMemo(TForm& owner, const ControlDesign& design);
   ~TMemo() override;
-  // The lines, held-back ones drawn first, each ended by a line feed but the last.
+  // The lines, held ones included, each ended by a line feed but the last.
   AnsiString GetText() const override;
   void SetText(const AnsiString& text) override;
   void Clear();
   TStrings* const Lines;
 };
 
-// Draws the lines that every memo box holds back. Called before anything modal opens, so that
-// the box does not hide what the command listed before it.
-void FlushPendingLines();
+// Draws the lines that every memo box holds back, reporting progress when they are many (and so
+// may raise EAbort). Raises std::bad_alloc when the editor lacks the room for a slice; the
+// slices not drawn stay held.
+void DrawHeldLines();
 
-// Tests only: runs before each slice of held-back lines is drawn (nothing when empty), so that a
-// test can make the drawing fail as an exhausted memory would.
+// Tests only: runs before each slice of held lines is drawn, so that a test can make the drawing
+// fail as an exhausted memory would.
 void SetMemoSliceSeam(std::function<void()> beforeSlice);

@@ -29,7 +29,7 @@ void* MapUntouched(std::size_t bytes) {
 
 }  // namespace
 
-void RequireRoomForEditor(std::size_t bytes) {
+void RequireAddressSpaceForEditor(std::size_t bytes) {
   void* block = MapUntouched(bytes);
   if (block == nullptr) throw std::bad_alloc();
   ::munmap(block, bytes);
@@ -43,11 +43,12 @@ std::size_t EditorRoomFor(std::size_t lines, std::size_t characters, std::size_t
 
 MemoryReserve::MemoryReserve() : block_(MapUntouched(kReserveBytes)) {}
 
-MemoryReserve::~MemoryReserve() { Release(); }
+MemoryReserve::~MemoryReserve() {
+  if (block_ != nullptr) ::munmap(block_, kReserveBytes);
+}
 
-void MemoryReserve::Release() {
+void MemoryReserve::ReleaseForWantOfMemory() {
   if (block_ != nullptr) ::munmap(block_, kReserveBytes);
   block_ = nullptr;
-  // The lines given up lie free in the heap, where a large allocation of Qt's cannot use them.
   ::malloc_trim(0);
 }

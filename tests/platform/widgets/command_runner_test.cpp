@@ -39,7 +39,7 @@ class CommandRunnerTest : public ProbeFormTest {};
 TEST_F(CommandRunnerTest,
        HandlerRunsUnderABusyCursorAndItsLinesReachTheScreenTogetherWhenItReturns) {
   form_->Memo->Lines->Add("before");
-  FlushPendingLines();
+  DrawHeldLines();
   QString shownInside;
   const QCursor* cursorInside = nullptr;
   Qt::CursorShape shapeInside = Qt::ArrowCursor;
@@ -117,12 +117,12 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
     SCOPED_TRACE(c.way);
     form_->Memo->Clear();
     form_->Memo->Lines->Add("before");
-    FlushPendingLines();
+    DrawHeldLines();
     form_->Memo->Lines->Add("added outside any command");
     bool finished = false;
     form_->Button->OnClick = [&] {
       form_->Memo->Lines->Add("drawn");
-      FlushPendingLines();  // as before a modal box: these lines reach the screen mid-command
+      DrawHeldLines();  // as before a modal box: these lines reach the screen mid-command
       form_->Memo->Lines->Add("held back");
       Work(Milliseconds(30'000));
       finished = true;
@@ -361,7 +361,7 @@ TEST_F(LongCommandTest, AHandlerArrivingDuringACommandRunsInsideItOnlyWhenItsCod
 TEST_F(LongCommandTest, ACancelInANestedHandlerCancelsTheWholeCommand) {
   ProgressWindow::SetDelay(Milliseconds(0));
   form_->Memo->Lines->Add("before");
-  FlushPendingLines();
+  DrawHeldLines();
   bool wentOn = false;
   form_->Check->OnClick = [&] { Work(Milliseconds(30'000)); };
   form_->Button->OnClick = [&] {
@@ -391,7 +391,7 @@ TEST_F(LongCommandTest, AnErrorAfterALongListingDrawsItsLinesLiveBeforeTheMessag
     SCOPED_TRACE(c.name);
     form_->Memo->Clear();
     form_->Memo->Lines->Add("before");
-    FlushPendingLines();
+    DrawHeldLines();
     messages_.clear();
     int shownAtMessage = -1;
     RecordMessages([&] { shownAtMessage = plainEdit_->document()->blockCount(); });

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   ProbeForm* form = nullptr;
   Application->CreateForm(form);
   form->Memo->Lines->Add("drawn");
-  FlushPendingLines();
+  DrawHeldLines();
   form->Memo->Lines->Add("held back");
   return 0;
 }

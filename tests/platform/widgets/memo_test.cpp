@@ -8,7 +8,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
+#include "support/fake_progress.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
 #include "support/temp_folder.h"
@@ -50,10 +50,10 @@ class MemoSaveToFileTest : public MemoTest {
 // Drawing a long listing inside a command.
 class MemoDrawingTest : public LongCommandTest {};
 
-TEST_F(MemoTest, DeleteRemovesTheRightLineWhetherShownOrPending) {
+TEST_F(MemoTest, DeleteRemovesTheRightLineWhetherShownOrHeld) {
   struct Case {
     std::vector<AnsiString> shown;
-    std::vector<AnsiString> pending;
+    std::vector<AnsiString> held;
     int index;
     AnsiString text;
   };
@@ -68,20 +68,22 @@ TEST_F(MemoTest, DeleteRemovesTheRightLineWhetherShownOrPending) {
       {{}, {"1", "2"}, 0, "2\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.shown.size() << " shown, " << c.pending.size()
-                                    << " pending, delete " << c.index);
+    SCOPED_TRACE(testing::Message()
+                 << c.shown.size() << " shown, " << c.held.size() << " held, delete " << c.index);
     TStrings* lines = form_->Memo->Lines;
     lines->Clear();
     for (const AnsiString& line : c.shown) lines->Add(line);
-    FlushPendingLines();
-    for (const AnsiString& line : c.pending) lines->Add(line);
+    DrawHeldLines();
+    for (const AnsiString& line : c.held) lines->Add(line);
     lines->Delete(c.index);
-    EXPECT_EQ(lines->Count(), static_cast<int>(c.shown.size() + c.pending.size()) - 1);
+    EXPECT_EQ(lines->Count(), static_cast<int>(c.shown.size() + c.held.size()) - 1);
     EXPECT_EQ(lines->Text(), c.text);
   }
 }
 
-TEST_F(MemoTest, LinesCountAndTextCoverShownPendingAndTypedLines) {
+// Reads are plain reads: held lines are read where they are held, and no read draws, reports
+// progress (the sink here would cancel at once) or handles an event.
+TEST_F(MemoTest, LinesCountAndTextCoverShownHeldAndTypedLinesWithoutDrawing) {
   TStrings* lines = form_->Memo->Lines;
   EXPECT_EQ(lines->Count(), 0);
   EXPECT_EQ(lines->Text(), "");
@@ -90,32 +92,45 @@ TEST_F(MemoTest, LinesCountAndTextCoverShownPendingAndTypedLines) {
   QTest::keyClick(plainEdit_, Qt::Key_Return);
   TypeText(plainEdit_, FromUtf8("вг"));
   lines->Add("\xE4");  // д
-  ASSERT_EQ(lines->Count(), 3);
-  EXPECT_EQ(lines->Strings(0), "ab");
-  EXPECT_EQ(lines->Strings(1), "\xE2\xE3");
-  EXPECT_EQ(lines->Text(), "ab\r\n\xE2\xE3\r\n\xE4\r\n");
+  {
+    CancellingSink cancelAtOnce;
+    const ProgressScope reports(cancelAtOnce);
+    ASSERT_EQ(lines->Count(), 3);
+    EXPECT_EQ(lines->Strings(0), "ab");
+    EXPECT_EQ(lines->Strings(1), "\xE2\xE3");
+    EXPECT_EQ(lines->Strings(2), "\xE4");
+    EXPECT_EQ(lines->Text(), "ab\r\n\xE2\xE3\r\n\xE4\r\n");
+    EXPECT_EQ(form_->Memo->GetText(), "ab\n\xE2\xE3\n\xE4");
+    EXPECT_TRUE(cancelAtOnce.reported.empty());
+  }
+  EXPECT_EQ(Shown(), FromUtf8("ab\nвг"));
+  DrawHeldLines();
   EXPECT_EQ(Shown(), FromUtf8("ab\nвг\nд"));
-  EXPECT_EQ(form_->Memo->GetText(), "ab\n\xE2\xE3\n\xE4");
 
-  lines->Add("pending");
+  lines->Add("held");
   form_->Memo->SetText("new");
   EXPECT_EQ(lines->Text(), "new\r\n");
+  DrawHeldLines();
+  EXPECT_EQ(Shown(), "new");
 
-  lines->Add("pending");
+  lines->Add("held");
   lines->Clear();
-  FlushPendingLines();
+  DrawHeldLines();
   EXPECT_EQ(lines->Count(), 0);
   EXPECT_EQ(lines->Text(), "");
   EXPECT_EQ(Shown(), "");
+
+  lines->Add("only held");
+  EXPECT_EQ(form_->Memo->GetText(), "only held");
 }
 
 // Listed lines are no edit of the user's: Ctrl+Z takes back typing, never a listing.
 TEST_F(MemoTest, UndoTakesBackTypingButNotListedLines) {
   TStrings* lines = form_->Memo->Lines;
   lines->Add("first");
-  FlushPendingLines();
+  DrawHeldLines();
   lines->Add("second");
-  FlushPendingLines();
+  DrawHeldLines();
   plainEdit_->setFocus();
   QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Shown(), "first\nsecond");
@@ -125,19 +140,6 @@ TEST_F(MemoTest, UndoTakesBackTypingButNotListedLines) {
   EXPECT_EQ(Shown(), "first\nsecondx");
   QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Shown(), "first\nsecond");
-}
-
-// A numbered line made when drawn. The line numbered `failAt` fails the first `failures` times it
-// is made, as formatting without memory would.
-struct NumberLine {
-  int number;
-  int failAt;
-  std::atomic<int>* failures;
-};
-
-AnsiString NumberLineText(const NumberLine& line) {
-  if (line.number == line.failAt && line.failures->fetch_sub(1) > 0) throw std::bad_alloc();
-  return std::to_string(line.number);
 }
 
 // The shown lines after the first, each the number of its place, or what broke that.
@@ -156,52 +158,49 @@ testing::AssertionResult NumbersInOrder(const QTextDocument* document, int count
   return testing::AssertionSuccess();
 }
 
-// A long listing is made a slice ahead of the one being drawn: plain and deferred lines keep their
-// order across slices, and a line that cannot be made, in the first slice or in one made ahead,
-// stops the drawing there with the lines after it held back, so that the next flush draws each of
-// them once.
-TEST_F(MemoTest, DeferredLinesAreDrawnInOrderAndAFailureHoldsTheRestBack) {
+// Held lines keep their order across slices; a slice that fails to draw stays held with every
+// line after it, so that the next drawing shows each of them once.
+TEST_F(MemoTest, HeldLinesAreDrawnInOrderAndAFailedSliceStaysHeld) {
   struct Case {
     const char* name;
     int lines;
-    int failAt;
+    int failingSlice;  // 0 for none
   };
   const Case cases[] = {
-      {"one slice", 100, -1},
-      {"many slices", 100'000, -1},
-      {"fails in the first slice", 100'000, 10},
-      {"fails in a slice made ahead", 100'000, 90'000},
+      {"one slice", 100, 0},
+      {"many slices", 100'000, 0},
+      {"the first slice fails", 100'000, 1},
+      {"a later slice fails", 100'000, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<int> failures = 1;
     TStrings* lines = form_->Memo->Lines;
     lines->Clear();
     lines->Add("before");
-    FlushPendingLines();
-    for (int i = 0; i < c.lines; ++i) {
-      if (i % 2 == 0) {
-        lines->AddMade<NumberLine, NumberLineText>({i, c.failAt, &failures});
-      } else {
-        lines->Add(std::to_string(i));
-      }
-    }
-    if (c.failAt >= 0) {
-      EXPECT_THROW(FlushPendingLines(), std::bad_alloc);
+    DrawHeldLines();
+    for (int i = 0; i < c.lines; ++i) lines->Add(std::to_string(i));
+    int slice = 0;
+    SetMemoSliceSeam([&] {
+      if (++slice == c.failingSlice) throw std::bad_alloc();
+    });
+    if (c.failingSlice > 0) {
+      EXPECT_THROW(DrawHeldLines(), std::bad_alloc);
       const int shown = plainEdit_->blockCount() - 1;
-      EXPECT_LE(shown, c.failAt);
+      EXPECT_LT(shown, c.lines);
       EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), shown));
     }
+    DrawHeldLines();
+    SetMemoSliceSeam({});
     EXPECT_EQ(lines->Count(), c.lines + 1);
     EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), c.lines));
   }
 }
 
 // A line added while a long listing is drawn (by an event handled between slices) waits behind
-// it; when a later slice fails, the undrawn lines are held again first and the added line after
-// them, so that the next flush keeps the order in which the lines came.
+// it; when a later slice fails, the undrawn lines stay held first and the added line after them,
+// so that the next drawing keeps the order in which the lines came.
 TEST_F(MemoTest, ALineAddedWhileAListingFailsToDrawFollowsItsUndrawnLines) {
-  constexpr int kLines = 20'000;
+  constexpr int kLines = 200'000;
   TStrings* lines = form_->Memo->Lines;
   for (int i = 0; i < kLines; ++i) lines->Add(std::to_string(i));
   int slice = 0;
@@ -210,29 +209,43 @@ TEST_F(MemoTest, ALineAddedWhileAListingFailsToDrawFollowsItsUndrawnLines) {
     if (slice == 2) lines->Add("late");
     if (slice == 3) throw std::bad_alloc();
   });
-  EXPECT_THROW(FlushPendingLines(), std::bad_alloc);
+  EXPECT_THROW(DrawHeldLines(), std::bad_alloc);
   SetMemoSliceSeam({});
+  AnsiString expected;
+  for (int i = 0; i < kLines; ++i) expected += std::to_string(i) + "\r\n";
+  expected += "late\r\n";
   ASSERT_EQ(lines->Count(), kLines + 1);
-  for (int i = 0; i < kLines; ++i) ASSERT_EQ(lines->Strings(i), std::to_string(i));
-  EXPECT_EQ(lines->Strings(kLines), "late");
+  EXPECT_EQ(lines->Text(), expected);
+  DrawHeldLines();
+  EXPECT_EQ(lines->Text(), expected);
+  EXPECT_EQ(plainEdit_->document()->lastBlock().text(), "late");
 }
 
-// Held lines lie in blocks of a few megabytes: a line longer than a block, among lines that fill
-// several, is held and drawn whole and in its place. (Lines follow it, so that the editor does not
-// lay the long one out on the screen.)
-TEST_F(MemoTest, ALineLongerThanABlockIsDrawnWholeInItsPlace) {
-  const AnsiString longLine(2'200'000, 'x');
-  std::atomic<int> failures = 0;
+// A line longer than a slice, among lines that fill several, is held, read and drawn whole and in
+// its place; held lines are deleted from the middle of a slice and from a slice's start. (The
+// long line is words: the editor lays out a line without a break in a time that grows with its
+// square.)
+TEST_F(MemoTest, ALineLongerThanASliceIsHeldAndDrawnWholeInItsPlace) {
+  AnsiString longLine;
+  while (longLine.size() < 1'000'000) longLine += "word ";
   TStrings* lines = form_->Memo->Lines;
-  for (int i = 0; i < 40'000; ++i) lines->AddMade<NumberLine, NumberLineText>({i, -1, &failures});
+  for (int i = 0; i < 40'000; ++i) lines->Add(std::to_string(i));
   lines->Add(longLine);
   lines->Add("");
   for (int i = 0; i < 1'000; ++i) lines->Add("after");
-  ASSERT_EQ(lines->Count(), 41'002);
-  EXPECT_EQ(lines->Strings(39'999), "39999");
-  EXPECT_EQ(lines->Strings(40'000), longLine);
-  EXPECT_EQ(lines->Strings(40'001), "");
-  EXPECT_EQ(lines->Strings(40'002), "after");
+  lines->Delete(20'000);
+  lines->Delete(40'000);
+  ASSERT_EQ(lines->Count(), 41'000);
+  EXPECT_EQ(lines->Strings(19'999), "19999");
+  EXPECT_EQ(lines->Strings(20'000), "20001");
+  EXPECT_EQ(lines->Strings(39'998), "39999");
+  EXPECT_EQ(lines->Strings(39'999), longLine);
+  EXPECT_EQ(lines->Strings(40'000), "after");
+  const AnsiString held = lines->Text();
+  DrawHeldLines();
+  EXPECT_EQ(lines->Count(), 41'000);
+  EXPECT_EQ(lines->Strings(39'999), longLine);
+  EXPECT_EQ(lines->Text(), held);
 }
 
 TEST_F(MemoSaveToFileTest, WritesWindows1251LinesEndedByCrLfReplacingAnOlderFile) {
@@ -278,7 +291,7 @@ TEST_F(MemoDrawingTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCanc
     SCOPED_TRACE(cancel ? "cancelled" : "let finish");
     form_->Memo->Clear();
     form_->Memo->Lines->Add("before");
-    FlushPendingLines();
+    DrawHeldLines();
     QString stage;
     const ModalAnswer answer(
         [&](QWidget* box) {
@@ -330,7 +343,7 @@ TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShow
     });
     form_->Memo->Clear();
     form_->Memo->Lines->Add("before");
-    FlushPendingLines();
+    DrawHeldLines();
     SetMemoSliceSeam([&] {
       if (slicesLeft > 0) {
         --slicesLeft;

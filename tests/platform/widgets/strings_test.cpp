@@ -236,7 +236,7 @@ TEST_F(StringsIndexTest, IndexOutsideTheListRaisesEListErrorAndLeavesTheLinesAsT
       TStrings& lines = *implementation.lines;
       lines.Clear();
       lines.Add("a");
-      FlushPendingLines();
+      DrawHeldLines();
       lines.Add("b");
       try {
         c.call(lines);
@@ -256,7 +256,7 @@ TEST_F(StringsIndexTest, IndexUpToCountLessOneIsReadAndDeleted) {
     SCOPED_TRACE(lines == &plainList ? "TStringList" : "memo");
     lines->Clear();
     lines->Add("a");
-    FlushPendingLines();
+    DrawHeldLines();
     lines->Add("b");
     lines->Add("c");
     lines->Delete(2);
