@@ -11,7 +11,6 @@
 
 #include "command_events.h"
 #include "memo_listing.h"
-#include "memory_reserve.h"
 #include "native_widgets.h"
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
@@ -111,17 +110,14 @@ class CommandScope {
     std::for_each(undoSteps.rbegin(), undoSteps.rend(), [](const auto& step) { step(); });
   }
 
-  // Memory ran out: the reserve makes room for Qt to withdraw the command's lines and, after
-  // them, to show the message.
+  // Memory ran out: the held lines go first, which gives their memory back.
   void WithdrawForWantOfMemory() {
     DropHeldLines();
-    reserve_.ReleaseForWantOfMemory();
     WithdrawListing();
   }
 
  private:
   CursorScope cursor_{Qt::WaitCursor};
-  MemoryReserve reserve_;
   FormInputBlocker blocker_;
 };
 

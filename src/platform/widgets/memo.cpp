@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "editor_room.h"
 #include "memo_listing.h"
-#include "memory_reserve.h"
 #include "native_widgets.h"
 #include "platform/runtime/cp1251.h"
 #include "platform/runtime/memory_budget.h"
@@ -143,7 +143,6 @@ class MemoLines : public TStrings {
   void Add(const AnsiString& line) override {
     if (held_.empty() ||
         (held_.back().lines > 0 && held_.back().text.size() + 1 + line.size() > kSliceBytes)) {
-      RequireAddressSpaceToDrawHeld();
       held_.emplace_back().text.reserve(std::max(kSliceBytes, line.size()));
     }
     HeldSlice& slice = held_.back();
@@ -265,17 +264,6 @@ class MemoLines : public TStrings {
   AnsiString TextToSave() override { return Gather(true); }
 
  private:
-  // Checked as each slice begins to be held: the command stops in our own code, not inside Qt,
-  // when the held lines leave the editor no room (under an address-space limit Qt would fail
-  // while it paints the progress window, or takes the lines).
-  void RequireAddressSpaceToDrawHeld() const {
-    std::size_t bytes = 0;
-    for (const HeldSlice& slice : held_) bytes += slice.text.size();
-    RequireAddressSpaceForEditor(EditorRoomFor(
-        static_cast<std::size_t>(heldCount_), bytes, static_cast<std::size_t>(ShownCount()),
-        static_cast<std::size_t>(edit_->document()->characterCount())));
-  }
-
   // Every line followed by CR LF. A listing of a million lines takes a second to gather, so for a
   // save it reports lines gathered. The gathered text must fit in the memory budget: the
   // document's character count holds each line's break, which becomes CR LF, one byte more a line.

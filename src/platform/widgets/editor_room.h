@@ -19,21 +19,3 @@ void RequireAddressSpaceForEditor(std::size_t bytes);
 // in all, with `shownLines` lines of `shownCharacters` already in its document.
 std::size_t EditorRoomFor(std::size_t lines, std::size_t characters, std::size_t shownLines,
                           std::size_t shownCharacters);
-
-// Address space held while a command runs and given back when it runs out of memory, so that
-// withdrawing its lines and showing the message, both through Qt, find room. Holding it costs
-// no memory: its pages are never touched.
-class MemoryReserve {
- public:
-  MemoryReserve();
-  ~MemoryReserve();
-  MemoryReserve(const MemoryReserve&) = delete;
-  MemoryReserve& operator=(const MemoryReserve&) = delete;
-
-  // For a command that ran out of memory: gives the reserve back, and with it the free memory
-  // the heap keeps for later, where a large allocation of Qt's could not use it.
-  void ReleaseForWantOfMemory();
-
- private:
-  void* block_;
-};
