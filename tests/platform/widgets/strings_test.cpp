@@ -24,16 +24,6 @@
 
 namespace {
 
-// Records the order of the file layer's calls.
-class CallLog : public InstalledFileCallHook {
- public:
-  std::optional<InjectedFault> Before(FileCall call) override {
-    calls.push_back(call);
-    return std::nullopt;
-  }
-  std::vector<FileCall> calls;
-};
-
 class SaveTest : public ::testing::Test {
  protected:
   // A listing of `lines` lines of 99 characters and CR LF: 101 bytes each.
@@ -45,13 +35,15 @@ class SaveTest : public ::testing::Test {
   TStringList list_;
 };
 
+// The mode is set before the data and synced with it by a full fsync (fdatasync need not write
+// a mode), so that a crash after the rename cannot leave the file at mkstemp's 0600.
 TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBeforeTheData) {
   Fill(3);
-  CallLog log;
+  FileCallLog log;
   list_.SaveToFile(folder_.File("r.txt"));
   const std::vector<FileCall> expected = {
-      FileCall::Stat, FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
-      FileCall::Sync, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
+      FileCall::Stat,    FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
+      FileCall::SyncAll, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
   EXPECT_EQ(log.calls, expected);
 }
 
