@@ -126,7 +126,7 @@ class Form1Test : public ::testing::Test {
   }
 
   // Drops local files on the window where the named control is (the bare window for null).
-  bool DropFiles(const char* control, const std::vector<std::string>& fileNames) {
+  Qt::DropAction DropFiles(const char* control, const std::vector<std::string>& fileNames) {
     QList<QUrl> urls;
     for (const std::string& name : fileNames) {
       const QByteArray path = QByteArray::fromStdString(name).toPercentEncoding("/");
@@ -139,7 +139,7 @@ class Form1Test : public ::testing::Test {
     return DropOn(control, data);
   }
 
-  bool DropOn(const char* control, const QMimeData& data) {
+  Qt::DropAction DropOn(const char* control, const QMimeData& data) {
     // The window's bottom right corner is free of controls.
     const QPoint where = control == nullptr ? QPoint(window_->width() - 10, window_->height() - 10)
                                             : Find(control)->geometry().center();
@@ -396,7 +396,8 @@ TEST_F(Form1Test, OneDroppedFileIsListedAsOpenListsItWhereverItLands) {
     Click("Button3");
     Form1->Memo1->Lines->Add("earlier");
     DataFileName.clear();
-    EXPECT_TRUE(DropFiles(control, {fileName}));
+    // Taken as a copy: the file manager must not delete the file.
+    EXPECT_EQ(DropFiles(control, {fileName}), Qt::CopyAction);
     EXPECT_EQ(DataFileName, fileName);
     EXPECT_EQ(MainWindowListing(), listing);
     EXPECT_EQ(BoxText("Edit1"), "") << "a text box took the file's name as text";
@@ -426,7 +427,7 @@ TEST_F(Form1Test, DroppedFileKeepsItsNameByteForByteAndFailsAsOpenFails) {
     SCOPED_TRACE(c.what);
     Click("Button3");
     dialogs_.messages.clear();
-    EXPECT_TRUE(DropFiles("Memo1", {c.fileName}));
+    EXPECT_EQ(DropFiles("Memo1", {c.fileName}), Qt::CopyAction);
     EXPECT_EQ(DataFileName, c.fileName);
     EXPECT_EQ(MainWindowListing(), c.listing);
     std::vector<std::string> messages;
@@ -441,7 +442,7 @@ TEST_F(Form1Test, SeveralDroppedFilesOpenNoneAndSaySo) {
   const std::string second = folder_.WriteFile("second.dat", FileImage({DatedRecord(4, 5, 2006)}));
   DataFileName = first;
   Form1->Memo1->Lines->Add("earlier");
-  EXPECT_TRUE(DropFiles("Memo1", {first, second}));
+  EXPECT_EQ(DropFiles("Memo1", {first, second}), Qt::CopyAction);
   EXPECT_EQ(DataFileName, first);
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"earlier"});
   ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -450,13 +451,17 @@ TEST_F(Form1Test, SeveralDroppedFilesOpenNoneAndSaySo) {
             "Перетащите в окно один файл данных: из нескольких файлов не открыт ни один.");
 }
 
+// Also a file:// address naming another host: the file of that name here is another file.
 TEST_F(Form1Test, DroppedTextGoesIntoTheListingAsTypedTextDoes) {
   struct Case {
     const char* what;
     QList<QUrl> urls;
-    const char* text;
+    std::string text;
     std::vector<std::string> listing;
   };
+  const std::string here =
+      folder_.WriteFile("staff.dat", FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}));
+  const std::string elsewhere = "file://fileserver" + here;
   const Case cases[] = {
       {"plain text", {}, "Новая строка", {"Новая строка"}},
       {"text with characters Windows-1251 lacks", {}, "Строка 😀 текста\u4e2d", {"Строка  текста"}},
@@ -464,14 +469,15 @@ TEST_F(Form1Test, DroppedTextGoesIntoTheListingAsTypedTextDoes) {
        {QUrl("https://example.org/staff.dat")},
        "https://example.org/staff.dat",
        {"https://example.org/staff.dat"}},
+      {"a file on another host", {QUrl(QString::fromStdString(elsewhere))}, elsewhere, {elsewhere}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Click("Button3");
     QMimeData data;
     if (!c.urls.isEmpty()) data.setUrls(c.urls);
-    data.setText(QString::fromUtf8(c.text));
-    EXPECT_TRUE(DropOn("Memo1", data));
+    data.setText(QString::fromStdString(c.text));
+    EXPECT_NE(DropOn("Memo1", data), Qt::IgnoreAction);
     EXPECT_EQ(MainWindowListing(), c.listing);
   }
   EXPECT_TRUE(DataFileName.empty());
@@ -995,11 +1001,13 @@ TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverythin
   }
 }
 
-TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
+TEST_F(LongCommandTest, ClicksKeysDropsAndTheCloseBoxDuringALongCommandDoNothing) {
   struct Case {
     const char* when;
     std::chrono::milliseconds delay;
   };
+  const std::string dropped =
+      folder_.WriteFile("dropped.dat", FileImage({DatedRecord(1, 2, 2003)}));
   const std::string fileName = WriteManyRecords();
   for (const Case& c : {Case{"progress window up", std::chrono::milliseconds(0)},
                         Case{"before it shows", std::chrono::milliseconds(60'000)}}) {
@@ -1013,6 +1021,7 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
       AnswerFileDialog(folder_.File("other.dat"));
       for (const char* button : {"Button3", "Button2", "Button7"}) Click(button);
       QTest::keyClick(Box("Edit1"), Qt::Key_A);
+      DropFiles("Memo1", {dropped});
       QCloseEvent closeBox;
       QSpontaneKeyEvent::setSpontaneous(&closeBox);
       QApplication::sendEvent(window_, &closeBox);
@@ -1021,6 +1030,7 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
     OpenDataFile(fileName);
     EXPECT_TRUE(interfered);
     EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(kManyRecords + 1));
+    EXPECT_EQ(DataFileName, fileName);
     EXPECT_EQ(dialogs_.fileDialogTitles, std::vector<std::string>{"Открыть файл"});
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(BoxText("Edit1"), "");
