@@ -20,11 +20,14 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -610,6 +613,64 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + expected});
+}
+
+// Answers the real file dialog that comes up next by typing `fileName` into it.
+ModalAnswer TypeIntoFileDialog(const std::string& fileName) {
+  return ModalAnswer(
+      [fileName](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(fileName));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+}
+
+// A session with the real file dialogs in a home folder of its own: creates a data file, adds a
+// record, saves the listing, then ends the process printing every file left in that home and in
+// the folder the dialogs chose. Qt finds the configuration folder once per process, so this runs
+// in a child process.
+[[noreturn]] void SessionInAFreshHome() {
+  std::ostringstream left;
+  {
+    const TempFolder home;
+    const TempFolder work;
+    setenv("HOME", home.Path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    ShowFreshMainWindow();
+    DialogAnswers dialogs;
+    dialogs.UseRealFileDialogs();
+    {
+      const ModalAnswer create = TypeIntoFileDialog(work.File("staff.dat"));
+      Form1->Button2Click();
+    }
+    Form1->Edit1->SetText(Ansi("Иванов"));
+    for (TEdit* box : {Form1->Edit2, Form1->Edit3, Form1->Edit6, Form1->Edit7}) box->SetText("1");
+    Form1->Button1Click();
+    {
+      const ModalAnswer save = TypeIntoFileDialog(work.File("results.txt"));
+      Form1->Button4Click();
+    }
+    Application->DestroyForms();
+    left << "files left in the home folder:";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path())) {
+      if (!entry.is_directory())
+        left << " " << entry.path().lexically_relative(home.Path()).string();
+    }
+    left << "; in the chosen folder:";
+    for (const std::string& name : work.Entries()) left << " " << name;
+  }
+  std::fprintf(stderr, "%s\n", left.str().c_str());
+  std::_Exit(0);
+}
+
+// The program keeps no settings of its own; Qt's file dialog keeps its last folder, history and
+// view in QtProject.conf in the user's configuration folder, as the README says.
+TEST(ProgramFilesTest, ASessionLeavesOnlyTheChosenFilesAndQtsFileDialogSettings) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SessionInAFreshHome(), ::testing::ExitedWithCode(0),
+              "files left in the home folder: .config/QtProject.conf; in the chosen folder: "
+              "results.txt staff.dat\n");
 }
 
 TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
