@@ -93,6 +93,38 @@ TEST_F(DataFileTest, AppendAddsAtTheEndInOrder) {
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
 }
 
+// An add returns only once its record is synced, and a file it had to make (the data file was
+// deleted since "Открыть") has its folder synced too, so that the new entry survives a power
+// loss: a kill leaves the page cache, so only the order of calls shows this.
+TEST_F(DataFileTest, AddSyncsItsRecordBeforeItReturnsAndTheFolderOfAFileItMade) {
+  const std::vector<FileCall> opened = {FileCall::Open, FileCall::Stat, FileCall::SetFlags};
+  const std::vector<FileCall> added = {FileCall::Lock, FileCall::Stat, FileCall::Write,
+                                       FileCall::Sync};
+  struct Case {
+    const char* what;
+    bool fileExists;
+    std::vector<FileCall> afterTheAdd;
+  };
+  const Case cases[] = {
+      {"to a file of records", true, {}},
+      {"to a missing file, which it makes (deleted since it was opened)",
+       false,
+       {FileCall::OpenFolder, FileCall::SyncFolder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fileName = folder_.File("staff.dat");
+    std::filesystem::remove(fileName);
+    if (c.fileExists) FileWith(FileImage({first_}));
+    std::vector<FileCall> expected = opened;
+    expected.insert(expected.end(), added.begin(), added.end());
+    expected.insert(expected.end(), c.afterTheAdd.begin(), c.afterTheAdd.end());
+    FileCallLog log;
+    DataFile::OpenForAppend(fileName).Append(second_);
+    EXPECT_EQ(log.calls, expected);
+  }
+}
+
 TEST_F(DataFileTest, AppendAfterTornTailReplacesTheFragment) {
   const std::string fileName = FileWith(FileImage({first_}) + std::string(8, '\x7F'));
   DataFile::OpenForAppend(fileName).Append(second_);
@@ -453,6 +485,21 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp)
   DataFile::OpenForAppend(fileName).Append(second_);
   letGo.join();
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
+}
+
+// Unless a test shortens it, an add waits ten seconds for another holder, not less, and then
+// gives up.
+TEST_F(DataFileTest, AddGivesUpOnAHeldLockAfterTenSeconds) {
+  const std::string fileName = FileWith(FileImage({first_}));
+  const HeldLock holder(fileName);
+  ASSERT_TRUE(holder.Held());
+  const Watchdog watchdog(60);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(DataFile::OpenForAppend(fileName).Append(second_), EInOutError);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(10));
+  EXPECT_LT(waited, std::chrono::seconds(12));
+  EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 }
 
 // Two processes add at full speed, each up to a number of records or until a time is up, so that

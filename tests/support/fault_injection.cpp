@@ -28,7 +28,7 @@ std::string FileCallName(FileCall call) {
     case FileCall::SetFlags:
       return "fcntl(F_SETFL)";
     case FileCall::Lock:
-      return "fcntl(F_OFD_SETLKW)";
+      return "fcntl(F_OFD_SETLK)";
     case FileCall::Read:
       return "read";
     case FileCall::Write:
@@ -39,6 +39,8 @@ std::string FileCallName(FileCall call) {
       return "fchmod";
     case FileCall::Sync:
       return "fdatasync";
+    case FileCall::SyncAll:
+      return "fsync";
     case FileCall::MakeTemporary:
       return "mkstemp";
     case FileCall::Rename:

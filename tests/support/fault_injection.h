@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/posix_file.h"
 
@@ -32,6 +34,16 @@ class InstalledFileCallHook : public FileCallHook {
   ~InstalledFileCallHook() override { SetFileCallHook(nullptr); }
   InstalledFileCallHook(const InstalledFileCallHook&) = delete;
   InstalledFileCallHook& operator=(const InstalledFileCallHook&) = delete;
+};
+
+// Records the order of the file layer's calls while it lives.
+class FileCallLog : public InstalledFileCallHook {
+ public:
+  std::optional<InjectedFault> Before(FileCall call) override {
+    calls.push_back(call);
+    return std::nullopt;
+  }
+  std::vector<FileCall> calls;
 };
 
 // Injects `fault` into the Nth call of the file layer (counting from 1), once. A short transfer
@@ -80,3 +92,6 @@ class BeforeFirstRead : public InstalledFileCallHook {
 };
 
 std::string FileCallName(FileCall call);
+
+// Lets a failed expectation name the calls.
+inline void PrintTo(FileCall call, std::ostream* out) { *out << FileCallName(call); }

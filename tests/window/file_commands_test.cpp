@@ -327,7 +327,7 @@ TEST_F(FileCommandsTest, PipeChosenInTheRealOpenDialogIsRefusedWithoutWaiting) {
 
 // --- memory ---
 
-TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvailableMemory) {
+TEST_F(FileCommandsTest, CommandsRefuseAListingThatWouldNotFitInAvailableMemory) {
   const std::vector<EmployeeRecord> records = RandomRecords(100);
   const std::string dataFile = folder_.WriteFile("staff.dat", FileImage(records));
   // Room for the records themselves twice over, but not for their lines in the listing.
@@ -366,6 +366,19 @@ TEST_F(FileCommandsTest, ReadingCommandsRefuseAFileWhoseListingWouldNotFitInAvai
         << dialogs_.messages[0].text;
     EXPECT_TRUE(MainWindowListing().empty());
   }
+
+  // The save gathers the listing's text first: a listing larger than the budget (300 lines of
+  // 101 bytes) is refused the same way, and no file is made.
+  for (int i = 0; i < 300; ++i) Form1->Memo1->Lines->Add(AnsiString(99, 'x'));
+  dialogs_.messages.clear();
+  ClickChoosing("Button4", folder_.File("results.txt"));
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+  EXPECT_NE(dialogs_.messages[0].text.find("Список слишком велик"), std::string::npos)
+      << dialogs_.messages[0].text;
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"staff.dat"});
+  EXPECT_EQ(MainWindowListing().size(), 300u);
+  Click("Button3");
 
   dialogs_.messages.clear();
   SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");

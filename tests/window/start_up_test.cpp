@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QGuiApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "support/dialog_answers.h"
+#include "support/fake_memory.h"
 #include "support/main_window.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -188,6 +196,66 @@ TEST_F(StartUpTest, FailedStartShowsWhatWentWrongAndEndsWithStatusOne) {
     EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(dialogs_.messages[0].text, c.message);
   }
+}
+
+// `personnel FILE` as main starts it, with the application's own message loop, on a data file
+// of `image` and with `available` bytes of memory (nothing: the machine's). Once the first
+// command is over and has shown something (or after ten seconds), closes the window and ends the
+// process, printing the start's status, how many lines the window showed and each message. The
+// loop shuts the windowing system down, so this runs in a child process.
+[[noreturn]] void StartThroughTheApplicationsLoop(const std::string& image,
+                                                  std::optional<std::uint64_t> available) {
+  std::ostringstream seen;
+  {
+    const TempFolder folder;
+    std::string fileName = folder.WriteFile("staff.dat", image);
+    std::optional<FakeMemory> memory;
+    if (available) {
+      memory.emplace(FakeMemory::MachineWithAvailable(*available), std::map<int, std::uint64_t>{});
+    }
+    DialogAnswers dialogs;
+    std::vector<std::string> listing;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (Application->MainForm() == nullptr) return;
+      // The busy cursor marks a command that is still running.
+      const bool over = QGuiApplication::overrideCursor() == nullptr &&
+                        (!MainWindowListing().empty() || !dialogs.messages.empty());
+      if (!over && std::chrono::steady_clock::now() < giveUp) return;
+      look.stop();
+      listing = MainWindowListing();
+      Application->MainForm()->Close();
+    });
+    look.start(10);
+    std::string program = "personnel";
+    std::vector<char*> argv = {program.data(), fileName.data(), nullptr};
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunPersonnel(
+        2, argv.data(), out, err,
+        [](const std::function<void()>& firstCommand) { Application->Run(firstCommand); });
+    look.stop();
+    seen << "status " << status << ", " << listing.size() << " lines";
+    for (const DialogAnswers::Message& message : dialogs.messages) {
+      seen << (message.kind == MessageKind::Error ? ", error: " : ", message: ") << message.text;
+    }
+  }
+  std::fprintf(stderr, "%s\n", seen.str().c_str());
+  std::_Exit(0);
+}
+
+// The real loop runs the first command as a click's handler runs, through the command runner: its
+// listing is drawn, and a refusal is shown in a message box instead of escaping into Qt.
+TEST(ProgramStartTest, FileOnTheCommandLineRunsThroughTheCommandRunner) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string records =
+      FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер"), DatedRecord(5, 6, 2007)});
+  EXPECT_EXIT(StartThroughTheApplicationsLoop(records, std::nullopt), ::testing::ExitedWithCode(0),
+              "status 0, 3 lines\n");
+  EXPECT_EXIT(StartThroughTheApplicationsLoop(records, 1000), ::testing::ExitedWithCode(0),
+              "status 0, 0 lines, error: Файл данных «.*» слишком велик: на 2 записей нужно "
+              "1 МБ памяти, свободно 0 МБ\n");
 }
 
 // The built program, with no display at all.

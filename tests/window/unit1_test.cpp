@@ -20,11 +20,14 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,7 +129,7 @@ class Form1Test : public ::testing::Test {
   }
 
   // Drops local files on the window where the named control is (the bare window for null).
-  bool DropFiles(const char* control, const std::vector<std::string>& fileNames) {
+  Qt::DropAction DropFiles(const char* control, const std::vector<std::string>& fileNames) {
     QList<QUrl> urls;
     for (const std::string& name : fileNames) {
       const QByteArray path = QByteArray::fromStdString(name).toPercentEncoding("/");
@@ -139,7 +142,7 @@ class Form1Test : public ::testing::Test {
     return DropOn(control, data);
   }
 
-  bool DropOn(const char* control, const QMimeData& data) {
+  Qt::DropAction DropOn(const char* control, const QMimeData& data) {
     // The window's bottom right corner is free of controls.
     const QPoint where = control == nullptr ? QPoint(window_->width() - 10, window_->height() - 10)
                                             : Find(control)->geometry().center();
@@ -396,7 +399,8 @@ TEST_F(Form1Test, OneDroppedFileIsListedAsOpenListsItWhereverItLands) {
     Click("Button3");
     Form1->Memo1->Lines->Add("earlier");
     DataFileName.clear();
-    EXPECT_TRUE(DropFiles(control, {fileName}));
+    // Taken as a copy: the file manager must not delete the file.
+    EXPECT_EQ(DropFiles(control, {fileName}), Qt::CopyAction);
     EXPECT_EQ(DataFileName, fileName);
     EXPECT_EQ(MainWindowListing(), listing);
     EXPECT_EQ(BoxText("Edit1"), "") << "a text box took the file's name as text";
@@ -426,7 +430,7 @@ TEST_F(Form1Test, DroppedFileKeepsItsNameByteForByteAndFailsAsOpenFails) {
     SCOPED_TRACE(c.what);
     Click("Button3");
     dialogs_.messages.clear();
-    EXPECT_TRUE(DropFiles("Memo1", {c.fileName}));
+    EXPECT_EQ(DropFiles("Memo1", {c.fileName}), Qt::CopyAction);
     EXPECT_EQ(DataFileName, c.fileName);
     EXPECT_EQ(MainWindowListing(), c.listing);
     std::vector<std::string> messages;
@@ -441,7 +445,7 @@ TEST_F(Form1Test, SeveralDroppedFilesOpenNoneAndSaySo) {
   const std::string second = folder_.WriteFile("second.dat", FileImage({DatedRecord(4, 5, 2006)}));
   DataFileName = first;
   Form1->Memo1->Lines->Add("earlier");
-  EXPECT_TRUE(DropFiles("Memo1", {first, second}));
+  EXPECT_EQ(DropFiles("Memo1", {first, second}), Qt::CopyAction);
   EXPECT_EQ(DataFileName, first);
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"earlier"});
   ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -450,13 +454,17 @@ TEST_F(Form1Test, SeveralDroppedFilesOpenNoneAndSaySo) {
             "Перетащите в окно один файл данных: из нескольких файлов не открыт ни один.");
 }
 
+// Also a file:// address naming another host: the file of that name here is another file.
 TEST_F(Form1Test, DroppedTextGoesIntoTheListingAsTypedTextDoes) {
   struct Case {
     const char* what;
     QList<QUrl> urls;
-    const char* text;
+    std::string text;
     std::vector<std::string> listing;
   };
+  const std::string here =
+      folder_.WriteFile("staff.dat", FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}));
+  const std::string elsewhere = "file://fileserver" + here;
   const Case cases[] = {
       {"plain text", {}, "Новая строка", {"Новая строка"}},
       {"text with characters Windows-1251 lacks", {}, "Строка 😀 текста\u4e2d", {"Строка  текста"}},
@@ -464,14 +472,15 @@ TEST_F(Form1Test, DroppedTextGoesIntoTheListingAsTypedTextDoes) {
        {QUrl("https://example.org/staff.dat")},
        "https://example.org/staff.dat",
        {"https://example.org/staff.dat"}},
+      {"a file on another host", {QUrl(QString::fromStdString(elsewhere))}, elsewhere, {elsewhere}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Click("Button3");
     QMimeData data;
     if (!c.urls.isEmpty()) data.setUrls(c.urls);
-    data.setText(QString::fromUtf8(c.text));
-    EXPECT_TRUE(DropOn("Memo1", data));
+    data.setText(QString::fromStdString(c.text));
+    EXPECT_NE(DropOn("Memo1", data), Qt::IgnoreAction);
     EXPECT_EQ(MainWindowListing(), c.listing);
   }
   EXPECT_TRUE(DataFileName.empty());
@@ -604,6 +613,64 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + expected});
+}
+
+// Answers the real file dialog that comes up next by typing `fileName` into it.
+ModalAnswer TypeIntoFileDialog(const std::string& fileName) {
+  return ModalAnswer(
+      [fileName](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(fileName));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+}
+
+// A session with the real file dialogs in a home folder of its own: creates a data file, adds a
+// record, saves the listing, then ends the process printing every file left in that home and in
+// the folder the dialogs chose. Qt finds the configuration folder once per process, so this runs
+// in a child process.
+[[noreturn]] void SessionInAFreshHome() {
+  std::ostringstream left;
+  {
+    const TempFolder home;
+    const TempFolder work;
+    setenv("HOME", home.Path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    ShowFreshMainWindow();
+    DialogAnswers dialogs;
+    dialogs.UseRealFileDialogs();
+    {
+      const ModalAnswer create = TypeIntoFileDialog(work.File("staff.dat"));
+      Form1->Button2Click();
+    }
+    Form1->Edit1->SetText(Ansi("Иванов"));
+    for (TEdit* box : {Form1->Edit2, Form1->Edit3, Form1->Edit6, Form1->Edit7}) box->SetText("1");
+    Form1->Button1Click();
+    {
+      const ModalAnswer save = TypeIntoFileDialog(work.File("results.txt"));
+      Form1->Button4Click();
+    }
+    Application->DestroyForms();
+    left << "files left in the home folder:";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path())) {
+      if (!entry.is_directory())
+        left << " " << entry.path().lexically_relative(home.Path()).string();
+    }
+    left << "; in the chosen folder:";
+    for (const std::string& name : work.Entries()) left << " " << name;
+  }
+  std::fprintf(stderr, "%s\n", left.str().c_str());
+  std::_Exit(0);
+}
+
+// The program keeps no settings of its own; Qt's file dialog keeps its last folder, history and
+// view in QtProject.conf in the user's configuration folder, as the README says.
+TEST(ProgramFilesTest, ASessionLeavesOnlyTheChosenFilesAndQtsFileDialogSettings) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SessionInAFreshHome(), ::testing::ExitedWithCode(0),
+              "files left in the home folder: .config/QtProject.conf; in the chosen folder: "
+              "results.txt staff.dat\n");
 }
 
 TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
@@ -995,11 +1062,13 @@ TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverythin
   }
 }
 
-TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
+TEST_F(LongCommandTest, ClicksKeysDropsAndTheCloseBoxDuringALongCommandDoNothing) {
   struct Case {
     const char* when;
     std::chrono::milliseconds delay;
   };
+  const std::string dropped =
+      folder_.WriteFile("dropped.dat", FileImage({DatedRecord(1, 2, 2003)}));
   const std::string fileName = WriteManyRecords();
   for (const Case& c : {Case{"progress window up", std::chrono::milliseconds(0)},
                         Case{"before it shows", std::chrono::milliseconds(60'000)}}) {
@@ -1013,6 +1082,7 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
       AnswerFileDialog(folder_.File("other.dat"));
       for (const char* button : {"Button3", "Button2", "Button7"}) Click(button);
       QTest::keyClick(Box("Edit1"), Qt::Key_A);
+      DropFiles("Memo1", {dropped});
       QCloseEvent closeBox;
       QSpontaneKeyEvent::setSpontaneous(&closeBox);
       QApplication::sendEvent(window_, &closeBox);
@@ -1021,6 +1091,7 @@ TEST_F(LongCommandTest, ClicksKeysAndTheCloseBoxDuringALongCommandDoNothing) {
     OpenDataFile(fileName);
     EXPECT_TRUE(interfered);
     EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(kManyRecords + 1));
+    EXPECT_EQ(DataFileName, fileName);
     EXPECT_EQ(dialogs_.fileDialogTitles, std::vector<std::string>{"Открыть файл"});
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(BoxText("Edit1"), "");

@@ -235,6 +235,13 @@ void PosixFile::Sync() {
   }
 }
 
+void PosixFile::SyncAll() {
+  if (!Retry(FileCall::SyncAll, [&] { return ::fsync(fd_); })) {
+    const int reason = errno;
+    throw EInOutError(ErrorText(Ansi("Ошибка записи на диск файла"), reason));
+  }
+}
+
 void PosixFile::Lock() {
   const auto giveUp = std::chrono::steady_clock::now() + lockPatience;
   bool waiting = false;

@@ -48,7 +48,10 @@ class PosixFile {
   // Sets the permission bits; a failure raises EInOutError with `failureText` before the name and
   // reason, as the constructor's does.
   void SetMode(mode_t mode, const AnsiString& failureText);
+  // fdatasync: the data and what reading it back needs (the length), not the mode.
   void Sync();
+  // fsync: the data and every attribute, so that a mode set by SetMode survives a crash too.
+  void SyncAll();
   // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
   // the file, in this process or another. While another holder keeps it, waits in short steps
   // that report progress (platform/progress.h), so the window stays live and the wait can be
@@ -107,6 +110,7 @@ enum class FileCall {
   Truncate,
   SetMode,
   Sync,
+  SyncAll,
   MakeTemporary,
   Rename,
   OpenFolder,

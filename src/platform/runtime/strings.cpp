@@ -66,7 +66,9 @@ void TStrings::SaveToFile(const FilePath& chosenName) {
       file.WriteAt(text.data() + done, std::min(kSaveChunk, text.size() - done),
                    static_cast<off_t>(done));
     }
-    file.Sync();
+    // The mode set above is metadata that fdatasync need not write: after a crash the renamed
+    // file could keep mkstemp's 0600.
+    file.SyncAll();
     RenameFile(file.FileName(), fileName, Ansi(kSaveFailed));
   } catch (...) {
     ::unlink(file.FileName().c_str());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/exception.h"
@@ -24,16 +25,6 @@
 
 namespace {
 
-// Records the order of the file layer's calls.
-class CallLog : public InstalledFileCallHook {
- public:
-  std::optional<InjectedFault> Before(FileCall call) override {
-    calls.push_back(call);
-    return std::nullopt;
-  }
-  std::vector<FileCall> calls;
-};
-
 class SaveTest : public ::testing::Test {
  protected:
   // A listing of `lines` lines of 99 characters and CR LF: 101 bytes each.
@@ -45,13 +36,15 @@ class SaveTest : public ::testing::Test {
   TStringList list_;
 };
 
+// The mode is set before the data and synced with it by a full fsync (fdatasync need not write
+// a mode), so that a crash after the rename cannot leave the file at mkstemp's 0600.
 TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBeforeTheData) {
   Fill(3);
-  CallLog log;
+  FileCallLog log;
   list_.SaveToFile(folder_.File("r.txt"));
   const std::vector<FileCall> expected = {
-      FileCall::Stat, FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
-      FileCall::Sync, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
+      FileCall::Stat,    FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
+      FileCall::SyncAll, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
   EXPECT_EQ(log.calls, expected);
 }
 
@@ -67,7 +60,8 @@ TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   const mode_t saved = umask(027);
   const std::string fresh = folder_.File("new.txt");
   list_.SaveToFile(fresh);
-  umask(saved);
+  // The save reads the umask and leaves it as it was for every later new file.
+  EXPECT_EQ(umask(saved), 027u);
   ASSERT_EQ(stat(fresh.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
@@ -116,8 +110,34 @@ TEST_F(SaveTest, CancelledSaveLeavesTheFormerFileAndNoTemporaryFile) {
   EXPECT_EQ(ReadBytes(target).size(), 30000u * 101);
 }
 
+// Where the save's temporary file lies while the text is written: every regular file under
+// `folder` but `target`, as paths relative to it.
+class TemporaryPlaces : public InstalledFileCallHook {
+ public:
+  TemporaryPlaces(std::filesystem::path folder, std::string target)
+      : folder_(std::move(folder)), target_(std::move(target)) {}
+
+  std::optional<InjectedFault> Before(FileCall call) override {
+    if (call != FileCall::Write || !places.empty()) return std::nullopt;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+      const std::string place = entry.path().lexically_relative(folder_).string();
+      if (!entry.is_symlink() && entry.is_regular_file() && place != target_) {
+        places.push_back(place);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::vector<std::string> places;
+
+ private:
+  std::filesystem::path folder_;
+  std::string target_;
+};
+
 // A results file kept at hand through links: the save goes to the file at the end of the chain,
-// the links stay as they were.
+// the links stay as they were. The temporary file lies beside that file, not beside the link: a
+// link's folder may be read-only or on another file system, where the rename could not follow.
 TEST_F(SaveTest, SavingThroughALinkWritesItsFinalTargetAndKeepsTheLink) {
   Fill(3);
   const std::string listing =
@@ -162,7 +182,13 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsFinalTargetAndKeepsTheLink) {
     for (const Link& link : c.links) {
       ASSERT_EQ(symlink(link.points.c_str(), folder_.File(link.name).c_str()), 0) << link.name;
     }
-    list_.SaveToFile(folder_.File(c.links.front().name));
+    {
+      TemporaryPlaces temporary(folder_.Path(), c.target);
+      list_.SaveToFile(folder_.File(c.links.front().name));
+      ASSERT_EQ(temporary.places.size(), 1u) << testing::PrintToString(temporary.places);
+      EXPECT_EQ(std::filesystem::path(temporary.places[0]).parent_path(),
+                std::filesystem::path(c.target).parent_path());
+    }
     for (const Link& link : c.links) {
       EXPECT_TRUE(std::filesystem::is_symlink(folder_.File(link.name))) << link.name;
       EXPECT_EQ(std::filesystem::read_symlink(folder_.File(link.name)), link.points) << link.name;
