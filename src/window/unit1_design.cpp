@@ -16,8 +16,10 @@ const FormDesign Form1Design = {.Name = "Form1",
 
 const FileDialogDesign OpenDialog1Design = {.DefaultExt = "dat",
                                             .Filter = "Файл данных|*.dat|Все файлы|*.*"};
-const FileDialogDesign SaveDialog1Design = {.DefaultExt = "txt",
-                                            .Filter = "Текстовый файл|*.txt|Все файлы|*.*"};
+const FileDialogDesign SaveDialog1Design = {
+    .DefaultExt = "txt",
+    .Filter = "Текстовый файл|*.txt|Текстовый файл UTF-8|*.txt|Все файлы|*.*",
+    .Utf8FilterIndex = 2};
 
 namespace {
 

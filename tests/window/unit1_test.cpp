@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -356,6 +357,50 @@ TEST_F(Form1Test, SaveResultsWritesTheListingAsWindows1251WithCrLf) {
   AnswerFileDialog(results);
   Click("Button4");
   EXPECT_EQ(ReadBytes(results), "");
+}
+
+// The save dialog's second filter saves the same text as UTF-8 with LF line ends: Cyrillic, "Ё",
+// "№" and a line typed into the listing read back as the listing shows them. The user picks it
+// in the real dialog, which opens on it the next time; the first filter stays Windows-1251.
+TEST_F(Form1Test, SaveResultsInTheUtf8FilterWritesTheListingAsUtf8WithLineFeeds) {
+  CreateDataFile(folder_.File("staff.dat"));
+  AddRecord({"Ёлкин Пётр", "1", "2", "3", "2004", "инженер №1"});
+  QPlainTextEdit* memo = Find<QPlainTextEdit>("Memo1");
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_Return);
+  TypeText(memo, QString::fromUtf8("примечание: Ёжиков, пропуск №7"));
+  std::string listing;
+  for (const std::string& line : MainWindowListing()) listing += line + "\n";
+  ASSERT_NE(listing.find("Ёлкин Пётр  № отдела:1"), std::string::npos) << listing;
+
+  // The dialog opens on the first filter: Windows-1251 with CR LF.
+  std::string crlf;
+  for (const std::string& line : MainWindowListing()) crlf += line + "\r\n";
+  AnswerFileDialog(folder_.File("cp1251.txt"));
+  Click("Button4");
+  EXPECT_EQ(ReadBytes(folder_.File("cp1251.txt")), Utf8ToCp1251(crlf));
+
+  dialogs_.UseRealFileDialogs();
+  Form1->SaveDialog1->FileName = folder_.File("placeholder");
+  QString firstFilter;
+  const ModalAnswer answer(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(name, nullptr);
+        firstFilter = types->currentText();
+        QTest::keyClick(types, Qt::Key_Down);
+        name->setText(QString::fromUtf8("результаты"));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  Click("Button4");
+  ASSERT_TRUE(answer.Answered());
+  EXPECT_EQ(firstFilter, QString::fromUtf8("Текстовый файл (*.txt)"));
+  EXPECT_EQ(Form1->SaveDialog1->FilterIndex, 2);
+  EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing);
 }
 
 TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {

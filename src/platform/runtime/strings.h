@@ -14,6 +14,12 @@
 // may run on any thread and must read only the value.
 using LineMaker = AnsiString (*)(const std::byte* value);
 
+// How a list of lines is saved as a text file.
+enum class TextFileEncoding {
+  Windows1251,  // the lines' own bytes, each line ended by CR LF
+  Utf8,         // the same text in UTF-8, each line ended by LF
+};
+
 // A list of text lines, as a memo box or a plain list holds them. Strings and Delete take an
 // index from 0 to Count() - 1 and raise EListError for any other.
 class TStrings {
@@ -49,8 +55,9 @@ class TStrings {
   // finally points to is replaced (or made, where it points nowhere), the link stays. Raises
   // EInOutError naming the file and the system's reason, or EAbort when the user cancels through
   // the progress report: either way the former file stays as it was and nothing is left half
-  // written.
-  void SaveToFile(const FilePath& fileName) const;
+  // written. The encoding decides only the bytes the text becomes.
+  void SaveToFile(const FilePath& fileName,
+                  TextFileEncoding encoding = TextFileEncoding::Windows1251) const;
 
  protected:
   // Raises EListError unless 0 <= index < count.
