@@ -42,6 +42,7 @@ TForm1::TForm1() : TForm(Form1Design) {
         row.Slot);
   }
   ApplyTabOrder();
+  TieLabels();
   OnFilesDropped = [this](const std::vector<FilePath>& files) { FormFilesDropped(files); };
   FormCreate();
 }
