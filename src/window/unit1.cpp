@@ -42,6 +42,7 @@ TForm1::TForm1() : TForm(Form1Design) {
         row.Slot);
   }
   ApplyTabOrder();
+  TieLabels();
   OnFilesDropped = [this](const std::vector<FilePath>& files) { FormFilesDropped(files); };
   FormCreate();
 }
@@ -97,7 +98,10 @@ void TForm1::Button3Click() { Memo1->Clear(); }
 void TForm1::Button4Click() {
   SaveDialog1->Title = Ansi("Сохранить файл результатов");
   if (!SaveDialog1->Execute()) return;
-  Memo1->Lines->SaveToFile(SaveDialog1->FileName);
+  Memo1->Lines->SaveToFile(SaveDialog1->FileName,
+                           SaveDialog1->FilterIndex == SaveDialog1Design.Utf8FilterIndex
+                               ? TextFileEncoding::Utf8
+                               : TextFileEncoding::Windows1251);
 }
 
 void TForm1::Button5Click() {

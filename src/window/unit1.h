@@ -84,6 +84,8 @@ struct ControlRow {
 struct FileDialogDesign {
   const char* DefaultExt;
   const char* Filter;
+  // The filter (counted from 1) whose files are saved as UTF-8 with LF line ends; 0 for none.
+  int Utf8FilterIndex = 0;
 };
 
 extern const FormDesign Form1Design;

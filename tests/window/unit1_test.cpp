@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -15,6 +17,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,6 +86,27 @@ class Form1Test : public ::testing::Test {
   void Type(const char* name, const char* utf8) { TypeText(Box(name), QString::fromUtf8(utf8)); }
 
   void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+
+  // Shortcut keys reach the active window only.
+  bool ShowActive() {
+    window_->show();
+    window_->activateWindow();
+    return QTest::qWaitForWindowActive(window_);
+  }
+
+  // Presses Ctrl and the key where the named control has the focus, and lets the button the key
+  // stands for come up again: a shortcut clicks it as the mouse does, after a short press.
+  void PressCtrl(const char* focus, Qt::Key key) {
+    QWidget* widget = Find(focus);
+    widget->setFocus();
+    QTest::keyClick(widget, key, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+      for (QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
+        if (button->isDown()) return false;
+      }
+      return true;
+    }));
+  }
 
   void AnswerFileDialog(std::optional<std::string> fileName) {
     dialogs_.fileAnswers.push_back(fileName);
@@ -185,6 +210,9 @@ TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
     if (design.AccessibleName != nullptr) {
       EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(design.AccessibleName));
     }
+    if (design.AccessibleDescription != nullptr) {
+      EXPECT_EQ(widget->accessibleDescription(), QString::fromUtf8(design.AccessibleDescription));
+    }
     const QString text = QString::fromUtf8(design.Text);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
       EXPECT_EQ(label->text(), text);
@@ -225,6 +253,140 @@ TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
     } while (widget->focusPolicy() == Qt::NoFocus || stopName(widget).isEmpty());
     EXPECT_EQ(stopName(widget).toStdString(), stops[i]->Name) << "after " << stops[i - 1]->Name;
   }
+}
+
+// What a screen reader gets through Qt's accessibility interfaces: a frame named by the caption,
+// every control with its role and a name, each label tied to its box both ways, the file
+// commands' keys, and the two "Найти" told apart.
+TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBoxes) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), QString::fromUtf8("Тарвельд"));
+
+  using Role = QAccessible::Role;
+  struct Control {
+    const char* object;
+    Role role;
+    const char* name;
+    const char* label = nullptr;  // the label tied to it
+    const char* keys = nullptr;   // the shortcut of its press action
+  };
+  const Control controls[] = {
+      {"Label1", Role::StaticText, "Ф.И.О."},
+      {"Label2", Role::StaticText, "№ отдела"},
+      {"Label3", Role::StaticText, "Дата начала работы:"},
+      {"Label5", Role::StaticText, "Должность"},
+      {"Label4", Role::StaticText, "/"},
+      {"Label6", Role::StaticText, "/"},
+      {"Edit1", Role::EditableText, "Ф.И.О.", "Label1"},
+      {"Edit2", Role::EditableText, "№ отдела", "Label2"},
+      {"Edit3", Role::EditableText, "Дата начала работы: день", "Label3"},
+      {"Button1", Role::Button, "Добавить"},
+      {"Memo1", Role::EditableText, "Результаты"},
+      {"Button2", Role::Button, "Создать", nullptr, "Ctrl+N"},
+      {"Button3", Role::Button, "Очистить Memo"},
+      {"Button4", Role::Button, "Сохранить результаты", nullptr, "Ctrl+S"},
+      {"Button5", Role::Button, "Открыть", nullptr, "Ctrl+O"},
+      {"Button6", Role::Button, "Выполнить"},
+      {"Button7", Role::Button, "Выход", nullptr, "Ctrl+Q"},
+      {"Edit4", Role::EditableText, "Должность", "Label5"},
+      {"CheckBox1", Role::CheckBox, "Линейный поиск:"},
+      {"Edit5", Role::EditableText, "Поиск: день"},
+      {"Button8", Role::Button, "Найти: линейный поиск"},
+      {"RadioGroup1", Role::Grouping, "Сортировка"},
+      {"Edit6", Role::EditableText, "Дата начала работы: месяц"},
+      {"Edit7", Role::EditableText, "Дата начала работы: год"},
+      {"CheckBox2", Role::CheckBox, "Двоичный поиск"},
+      {"Button9", Role::Button, "Найти: двоичный поиск"},
+      {"Edit8", Role::EditableText, "Поиск: месяц"},
+      {"Edit9", Role::EditableText, "Поиск: год"},
+  };
+  std::set<std::string> inTable;
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.object);
+    inTable.insert(c.object);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Find(c.object));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->role(), c.role);
+    EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(c.name));
+    EXPECT_EQ(control->parent(), window);
+
+    std::vector<QAccessibleInterface*> labels;
+    for (const auto& [label, relation] : control->relations(QAccessible::Label)) {
+      labels.push_back(label);
+    }
+    std::vector<QAccessibleInterface*> expected;
+    if (c.label != nullptr) {
+      QAccessibleInterface* label = QAccessible::queryAccessibleInterface(Find(c.label));
+      expected.push_back(label);
+      std::vector<QAccessibleInterface*> labelled;
+      for (const auto& [box, relation] : label->relations(QAccessible::Labelled)) {
+        labelled.push_back(box);
+      }
+      EXPECT_EQ(labelled, std::vector<QAccessibleInterface*>{control});
+    }
+    EXPECT_EQ(labels, expected);
+
+    if (c.role == Role::Button) {
+      const QStringList keys = control->actionInterface()->keyBindingsForAction(
+          QAccessibleActionInterface::pressAction());
+      EXPECT_EQ(keys, QStringList{c.keys != nullptr ? c.keys : ""});
+    }
+  }
+  // No control is left out of the table.
+  std::set<std::string> children;
+  for (int i = 0; i < window->childCount(); ++i) {
+    children.insert(window->child(i)->object()->objectName().toStdString());
+  }
+  EXPECT_EQ(children, inTable);
+
+  QStringList items;
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(Find("RadioGroup1"));
+  for (int i = 0; i < group->childCount(); ++i) {
+    EXPECT_EQ(group->child(i)->role(), Role::RadioButton);
+    items.append(group->child(i)->text(QAccessible::Name));
+  }
+  EXPECT_EQ(items, QStringList({QString::fromUtf8("Метод прямого выбора"), "QuickSort"}));
+
+  // With both searches on, the two overlapping "Найти" show at once; no two shown controls that
+  // a user acts on share a name.
+  Click("CheckBox1");
+  Click("CheckBox2");
+  QStringList shown;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* child = window->child(i);
+    if (!child->state().invisible && child->role() != Role::StaticText) {
+      shown.append(child->text(QAccessible::Name));
+    }
+  }
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("Найти: линейный поиск")));
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("Найти: двоичный поиск")));
+  EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size())
+      << shown.join(", ").toStdString();
+}
+
+// The listing to a screen reader: a described multi-line text that reads line by line.
+TEST_F(Form1Test, ScreenReaderReadsTheListingLineByLine) {
+  Form1->Memo1->Lines->Add(Ansi("--------- Все сведения ---------"));
+  Form1->Memo1->Lines->Add(Ansi("Ёлкин  № отдела:1"));
+  FlushPendingLines();
+  QAccessibleInterface* listing = QAccessible::queryAccessibleInterface(Find("Memo1"));
+  ASSERT_NE(listing, nullptr);
+  EXPECT_TRUE(listing->state().multiLine);
+  EXPECT_FALSE(listing->text(QAccessible::Description).isEmpty());
+  QAccessibleTextInterface* text = listing->textInterface();
+  ASSERT_NE(text, nullptr);
+  QStringList lines;
+  for (int offset = 0; offset < text->characterCount();) {
+    int start = 0;
+    int end = 0;
+    const QString line = text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+    lines.append(line);
+    offset = std::max(end + 1, offset + 1);
+  }
+  EXPECT_EQ(lines, QStringList({QString::fromUtf8("--------- Все сведения ---------"),
+                                QString::fromUtf8("Ёлкин  № отдела:1")}));
 }
 
 TEST_F(Form1Test, StartsWithEmptyBoxesAndListingAndNothingChosen) {
@@ -359,6 +521,50 @@ TEST_F(Form1Test, SaveResultsWritesTheListingAsWindows1251WithCrLf) {
   AnswerFileDialog(results);
   Click("Button4");
   EXPECT_EQ(ReadBytes(results), "");
+}
+
+// The save dialog's second filter saves the same text as UTF-8 with LF line ends: Cyrillic, "Ё",
+// "№" and a line typed into the listing read back as the listing shows them. The user picks it
+// in the real dialog, which opens on it the next time; the first filter stays Windows-1251.
+TEST_F(Form1Test, SaveResultsInTheUtf8FilterWritesTheListingAsUtf8WithLineFeeds) {
+  CreateDataFile(folder_.File("staff.dat"));
+  AddRecord({"Ёлкин Пётр", "1", "2", "3", "2004", "инженер №1"});
+  QPlainTextEdit* memo = Find<QPlainTextEdit>("Memo1");
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_Return);
+  TypeText(memo, QString::fromUtf8("примечание: Ёжиков, пропуск №7"));
+  std::string listing;
+  for (const std::string& line : MainWindowListing()) listing += line + "\n";
+  ASSERT_NE(listing.find("Ёлкин Пётр  № отдела:1"), std::string::npos) << listing;
+
+  // The dialog opens on the first filter: Windows-1251 with CR LF.
+  std::string crlf;
+  for (const std::string& line : MainWindowListing()) crlf += line + "\r\n";
+  AnswerFileDialog(folder_.File("cp1251.txt"));
+  Click("Button4");
+  EXPECT_EQ(ReadBytes(folder_.File("cp1251.txt")), Utf8ToCp1251(crlf));
+
+  dialogs_.UseRealFileDialogs();
+  Form1->SaveDialog1->FileName = folder_.File("placeholder");
+  QString firstFilter;
+  const ModalAnswer answer(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(name, nullptr);
+        firstFilter = types->currentText();
+        QTest::keyClick(types, Qt::Key_Down);
+        name->setText(QString::fromUtf8("результаты"));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  Click("Button4");
+  ASSERT_TRUE(answer.Answered());
+  EXPECT_EQ(firstFilter, QString::fromUtf8("Текстовый файл (*.txt)"));
+  EXPECT_EQ(Form1->SaveDialog1->FilterIndex, 2);
+  EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing);
 }
 
 TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
@@ -590,6 +796,73 @@ TEST_F(Form1Test, ExitSaysGoodbyeAndClosesTheWindowWhileTheCloseBoxClosesItSilen
     for (const DialogAnswers::Message& message : dialogs_.messages) shown.push_back(message.text);
     EXPECT_EQ(shown, c.messages);
     EXPECT_FALSE(window_->isVisible());
+  }
+}
+
+// Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+Q do what a click on their buttons does, whether the focus is in
+// a box or in the listing, and the buttons' tooltips show them.
+TEST_F(Form1Test, ShortcutKeysActAsTheirButtonsWhereverTheFocusIs) {
+  const std::string data =
+      folder_.WriteFile("staff.dat", FileImage({MakeRecord("Иванов", 1, 2, 3, 2004, "инженер")}));
+  const std::string results = folder_.File("results.txt");
+  struct Case {
+    const char* button;
+    Qt::Key key;
+    const char* keys;
+    std::optional<std::string> answer;  // to the file dialog
+  };
+  const Case cases[] = {
+      {"Button2", Qt::Key_N, "Ctrl+N", folder_.File("new.dat")},
+      {"Button5", Qt::Key_O, "Ctrl+O", data},
+      {"Button4", Qt::Key_S, "Ctrl+S", results},
+      {"Button7", Qt::Key_Q, "Ctrl+Q", std::nullopt},
+  };
+  // All a command leaves behind that these buttons touch.
+  struct Outcome {
+    std::vector<std::string> dialogTitles;
+    std::vector<std::string> messages;
+    std::vector<std::string> listing;
+    FilePath dataFile;
+    std::string results;
+    bool shown;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto run = [&](const Case& c, const std::function<void()>& act) {
+    EXPECT_TRUE(ShowActive());
+    DataFileName.clear();
+    Form1->Memo1->Clear();
+    Form1->Memo1->Lines->Add(Ansi("строка до команды"));
+    std::filesystem::remove(results);
+    dialogs_.fileDialogTitles.clear();
+    dialogs_.messages.clear();
+    dialogs_.fileAnswers = {c.answer};
+    act();
+    Outcome outcome{dialogs_.fileDialogTitles,
+                    {},
+                    MainWindowListing(),
+                    DataFileName,
+                    std::filesystem::exists(results) ? ReadBytes(results) : "",
+                    window_->isVisible()};
+    for (const DialogAnswers::Message& message : dialogs_.messages) {
+      outcome.messages.push_back(message.text);
+    }
+    return outcome;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(Find(c.button)->toolTip(),
+              Find<QAbstractButton>(c.button)->text() + " (" + c.keys + ")");
+    const Outcome clicked = run(c, [&] { Click(c.button); });
+    // The click did its command.
+    EXPECT_FALSE(clicked.dialogTitles.empty() && clicked.messages.empty());
+    for (const char* focus : {"Edit1", "Memo1"}) {
+      SCOPED_TRACE(focus);
+      const Outcome pressed = run(c, [&] { PressCtrl(focus, c.key); });
+      EXPECT_TRUE(pressed == clicked)
+          << testing::PrintToString(pressed.dialogTitles)
+          << testing::PrintToString(pressed.messages) << testing::PrintToString(pressed.listing)
+          << " shown " << pressed.shown;
+    }
   }
 }
 
@@ -1095,6 +1368,40 @@ TEST_F(LongCommandTest, ClicksKeysDropsAndTheCloseBoxDuringALongCommandDoNothing
     EXPECT_EQ(dialogs_.fileDialogTitles, std::vector<std::string>{"Открыть файл"});
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(BoxText("Edit1"), "");
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("other.dat")));
+    dialogs_.fileAnswers.clear();
+  }
+}
+
+// The shortcut keys are input like any other: during a long command they do nothing, neither at
+// once nor after it, from a box or from the listing.
+TEST_F(LongCommandTest, ShortcutKeysDuringALongCommandDoNothing) {
+  const std::string fileName = WriteManyRecords();
+  for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(60'000)}) {
+    SCOPED_TRACE(delay.count() == 0 ? "progress window up" : "before it shows");
+    ProgressWindow::SetDelay(delay);
+    ASSERT_TRUE(ShowActive());
+    Form1->Memo1->Clear();
+    dialogs_.fileDialogTitles.clear();
+    bool pressed = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+      AnswerFileDialog(folder_.File("other.dat"));
+      for (const char* focus : {"Memo1", "Edit1"}) {
+        for (const Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_S, Qt::Key_Q}) {
+          QTest::keyClick(Find(focus), key, Qt::ControlModifier);
+        }
+      }
+      pressed = true;
+    });
+    OpenDataFile(fileName);
+    // A key let through would click its button a moment later.
+    QTest::qWait(300);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(kManyRecords + 1));
+    EXPECT_EQ(dialogs_.fileDialogTitles, std::vector<std::string>{"Открыть файл"});
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_TRUE(window_->isVisible());
     EXPECT_FALSE(std::filesystem::exists(folder_.File("other.dat")));
     dialogs_.fileAnswers.clear();

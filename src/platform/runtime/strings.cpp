@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "platform/runtime/cp1251.h"
 #include "platform/runtime/exception.h"
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
@@ -31,6 +34,20 @@ constexpr std::size_t kSaveChunk = std::size_t{1} << 20;
 
 const char* const kSaveFailed = "Не удалось сохранить файл";
 
+// A piece of Text() in UTF-8 with its CR LF line ends made LF. `lineFeedFollows` says whether the
+// text goes on with a LF after the piece, so that a CR LF split between two pieces is one too.
+// Neither byte occurs inside a UTF-8 sequence, so the line ends can be found after encoding.
+std::string Utf8WithLineFeeds(std::string_view piece, bool lineFeedFollows) {
+  std::string text = Cp1251ToUtf8(piece);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool nextIsLineFeed = i + 1 < text.size() ? text[i + 1] == '\n' : lineFeedFollows;
+    if (text[i] != '\r' || !nextIsLineFeed) text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
 // A replaced file keeps its permissions; a new one gets the usual ones for the user's umask.
 mode_t ModeForSavedFile(const std::optional<struct stat>& former) {
   if (former) return former->st_mode & 07777;
@@ -47,7 +64,7 @@ mode_t ModeForSavedFile(const std::optional<struct stat>& former) {
 // temporary name. A name that is a symbolic link is saved to the file it finally points to, so
 // that the rename replaces that file and leaves the link (a shared or synced folder kept at hand)
 // as it was.
-void TStrings::SaveToFile(const FilePath& chosenName) {
+void TStrings::SaveToFile(const FilePath& chosenName, TextFileEncoding encoding) {
   const AnsiString text = TextToSave();
   const FinalTarget target = FollowLinks(chosenName, Ansi(kSaveFailed));
   const FilePath& fileName = target.name;
@@ -60,11 +77,20 @@ void TStrings::SaveToFile(const FilePath& chosenName) {
   PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
   try {
     file.SetMode(ModeForSavedFile(former), Ansi(kSaveFailed));
+    // Progress counts the bytes of the text; UTF-8 is made a piece at a time, as it is written.
     BeginProgress(Ansi("Сохранение результатов"), text.size());
+    off_t written = 0;
     for (std::size_t done = 0; done < text.size(); done += kSaveChunk) {
       ReportProgress(done);
-      file.WriteAt(text.data() + done, std::min(kSaveChunk, text.size() - done),
-                   static_cast<off_t>(done));
+      const std::size_t end = std::min(done + kSaveChunk, text.size());
+      std::string_view piece(text.data() + done, end - done);
+      std::string encoded;
+      if (encoding == TextFileEncoding::Utf8) {
+        encoded = Utf8WithLineFeeds(piece, end < text.size() && text[end] == '\n');
+        piece = encoded;
+      }
+      file.WriteAt(piece.data(), piece.size(), written);
+      written += static_cast<off_t>(piece.size());
     }
     // The mode set above is metadata that fdatasync need not write: after a crash the renamed
     // file could keep mkstemp's 0600.

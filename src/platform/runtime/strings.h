@@ -5,6 +5,12 @@
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/posix_file.h"
 
+// How a list of lines is saved as a text file.
+enum class TextFileEncoding {
+  Windows1251,  // the lines' own bytes, each line ended by CR LF
+  Utf8,         // the same text in UTF-8, each line ended by LF
+};
+
 // A list of text lines, as a memo box or a plain list holds them. Strings and Delete take an
 // index from 0 to Count() - 1 and raise EListError for any other.
 class TStrings {
@@ -25,8 +31,9 @@ class TStrings {
   // the file it finally points to is replaced (or made, where it points nowhere), the link stays.
   // Raises EInOutError naming the file and the system's reason, or EAbort when the user cancels
   // through the progress report: either way the former file stays as it was and nothing is left
-  // half written.
-  void SaveToFile(const FilePath& fileName);
+  // half written. The encoding decides only the bytes the text becomes.
+  void SaveToFile(const FilePath& fileName,
+                  TextFileEncoding encoding = TextFileEncoding::Windows1251);
 
  protected:
   // Text() as saving gathers it. A list that takes a while to gather reports progress, which

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,10 +28,30 @@ std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesi
   return native;
 }
 
+// The platform's binding of the standard key. Where it binds none (Qt's offscreen platform has
+// no Quit), the key the desktops use.
+QKeySequence ShortcutKeys(StandardShortcut shortcut) {
+  switch (shortcut) {
+    case StandardShortcut::New:
+      return QKeySequence(QKeySequence::New);
+    case StandardShortcut::Open:
+      return QKeySequence(QKeySequence::Open);
+    case StandardShortcut::Save:
+      return QKeySequence(QKeySequence::Save);
+    case StandardShortcut::Quit: {
+      const QKeySequence quit(QKeySequence::Quit);
+      return quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit;
+    }
+    case StandardShortcut::None:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 TControl::TControl(const ControlDesign& design, std::unique_ptr<Native> native)
-    : tabOrder_(design.TabOrder), native_(std::move(native)) {}
+    : tabOrder_(design.TabOrder), labelFor_(design.LabelFor), native_(std::move(native)) {}
 
 TControl::~TControl() = default;
 
@@ -65,6 +86,13 @@ TButton::TButton(TForm& owner, const ControlDesign& design)
   QPushButton* button = Widget<QPushButton>();
   button->setText(DesignText(design));
   SetFittingFont(*button, design.Font);
+  // The button's own shortcut clicks it as a mouse would, and its event goes to the button, so
+  // that a running command's input filter holds it off with every other input.
+  if (const QKeySequence keys = ShortcutKeys(design.Shortcut); !keys.isEmpty()) {
+    button->setShortcut(keys);
+    button->setToolTip(DesignText(design) + QStringLiteral(" (") +
+                       keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+  }
   QObject::connect(button, &QPushButton::clicked, [this] { RunHandler(OnClick); });
 }
 

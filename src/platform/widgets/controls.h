@@ -13,6 +13,9 @@ enum class FontChoice {
   Own,     // the controls' own font: 16 pixels
 };
 
+// The desktop's standard key for a command, as the platform binds it (Ctrl+N, Ctrl+O, ...).
+enum class StandardShortcut { None, New, Open, Save, Quit };
+
 // What a form design says of one control. Texts are UTF-8 literals of the design.
 struct ControlDesign {
   const char* Name;
@@ -25,7 +28,13 @@ struct ControlDesign {
   int TabOrder = -1;  // -1: not a tab stop
   bool Visible = true;
   bool WordWrap = false;
+  // A label: the name of the control it names, to which assistive technology ties it.
+  const char* LabelFor = nullptr;
+  // A button: the key that clicks it wherever the focus is in its window; its tooltip shows it.
+  StandardShortcut Shortcut = StandardShortcut::None;
+  // What a screen reader says for the control, where its caption alone does not tell it apart.
   const char* AccessibleName = nullptr;
+  const char* AccessibleDescription = nullptr;
   std::vector<const char*> Items = {};
 };
 
@@ -48,7 +57,7 @@ class TControl {
   struct Native;
 
  protected:
-  friend class TForm;  // chains the focus widgets in tab order
+  friend class TForm;  // chains the focus widgets in tab order and ties labels to their controls
   TControl(const ControlDesign& design, std::unique_ptr<Native> native);
   // The widget behind the control, of the Qt class its constructor made; defined where Qt is
   // known.
@@ -57,6 +66,7 @@ class TControl {
 
  private:
   int tabOrder_;
+  const char* labelFor_;
   std::unique_ptr<Native> native_;
 };
 

@@ -12,7 +12,7 @@ struct DialogSeam {
   enum class MessageKind { Message, Error };
   std::function<void(MessageKind kind, const AnsiString& text)> OnMessage;
   // Receives the dialog's title; returns the chosen file name as the file system holds it, or
-  // nothing for Cancel.
+  // nothing for Cancel. The dialog's filter stays the one it opened on.
   std::function<std::optional<FilePath>(const AnsiString& title)> OnFileDialog;
 };
 

@@ -76,9 +76,16 @@ bool TFileDialog::Execute() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   }
   dialog.setDefaultSuffix(ToQString(DefaultExt));
-  dialog.setNameFilters(NameFilters(Filter));
+  const QStringList filters = NameFilters(Filter);
+  dialog.setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
+    dialog.selectNameFilter(filters[FilterIndex - 1]);
+  }
   if (!FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  if (const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0) {
+    FilterIndex = static_cast<int>(chosen) + 1;
+  }
   return true;
 }

@@ -7,7 +7,8 @@
 
 // A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
 // extension (without the point) given to a name typed without one. FileName is the name as the
-// file system holds it, not Windows-1251.
+// file system holds it, not Windows-1251. FilterIndex counts the filters from 1: the dialog opens
+// on that filter, and a confirmed dialog leaves there the one the user chose last.
 class TFileDialog {
  public:
   virtual ~TFileDialog() = default;
@@ -16,6 +17,7 @@ class TFileDialog {
   FilePath FileName;
   AnsiString DefaultExt;
   AnsiString Filter;
+  int FilterIndex = 1;
 
   // True when the user confirmed a name, which is then in FileName.
   bool Execute();

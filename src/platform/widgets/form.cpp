@@ -1,7 +1,10 @@
 #include "platform/widgets/form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
@@ -9,6 +12,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "native_widgets.h"
 #include "platform/widgets/command_runner.h"
@@ -70,9 +75,19 @@ class FileDropFilter : public QObject {
   QWidget* window_;
 };
 
+// Qt takes a plain top-level QWidget for a client area ("filler" to AT-SPI), while a screen
+// reader announces a window by its frame's name: the form's window is a frame named by its
+// caption. Qt asks the factories installed last first, so this one comes before its own.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+  auto* window = dynamic_cast<TForm::Native*>(object);
+  return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 TForm::TForm(const FormDesign& design) : window_(std::make_unique<Native>()) {
+  [[maybe_unused]] static const bool accessibleFormsKnown =
+      (QAccessible::installFactory(FormAccessible), true);
   QWidget* window = window_.get();
   window->setObjectName(QString::fromUtf8(design.Name));
   window->setWindowTitle(QString::fromUtf8(design.Caption));
@@ -106,5 +121,18 @@ void TForm::ApplyTabOrder() {
             [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
   for (std::size_t i = 1; i < stops.size(); ++i) {
     QWidget::setTabOrder(stops[i - 1]->native_->focusWidget, stops[i]->native_->focusWidget);
+  }
+}
+
+void TForm::TieLabels() {
+  for (const auto& control : controls_) {
+    if (control->labelFor_ == nullptr) continue;
+    auto* label = qobject_cast<QLabel*>(control->native_->widget);
+    auto* named = window_->findChild<QWidget*>(QString::fromUtf8(control->labelFor_),
+                                               Qt::FindDirectChildrenOnly);
+    if (label == nullptr || named == nullptr) {
+      throw std::logic_error(std::string("no label or no control for ") + control->labelFor_);
+    }
+    label->setBuddy(named);
   }
 }

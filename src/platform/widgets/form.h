@@ -20,7 +20,8 @@ struct FormDesign {
 };
 
 // A top-level window holding controls built from a design. Closing the main form ends the
-// application's message loop.
+// application's message loop. To assistive technology (a screen reader) the window is a frame
+// named by its caption.
 class TForm {
  public:
   explicit TForm(const FormDesign& design);
@@ -43,6 +44,9 @@ class TForm {
 
   // Chains the tab stops of the controls built so far in the order of their TabOrder.
   void ApplyTabOrder();
+  // Ties each label built so far to the control its design names (LabelFor), which must be built
+  // by then; raises std::logic_error for a name no control has.
+  void TieLabels();
 
   // Runs as a command of the user (see RunHandler) with the names of the local files dropped
   // anywhere on the window, each name byte for byte as the file system holds it. While it is

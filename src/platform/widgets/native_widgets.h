@@ -32,6 +32,9 @@ std::unique_ptr<TControl::Native> MakeNative(TForm& owner, const ControlDesign& 
   if (design.AccessibleName != nullptr) {
     widget->setAccessibleName(QString::fromUtf8(design.AccessibleName));
   }
+  if (design.AccessibleDescription != nullptr) {
+    widget->setAccessibleDescription(QString::fromUtf8(design.AccessibleDescription));
+  }
   widget->setVisible(design.Visible);
   return std::make_unique<TControl::Native>(TControl::Native{widget, widget});
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/cp1251.h"
 #include "platform/runtime/exception.h"
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
@@ -134,6 +135,39 @@ class TemporaryPlaces : public InstalledFileCallHook {
   std::filesystem::path folder_;
   std::string target_;
 };
+
+// As UTF-8 the save writes the same text with each CR LF a LF, also where a line end falls between
+// two written pieces; as Windows-1251 it writes Text() byte for byte.
+TEST_F(SaveTest, Utf8SaveWritesTheSameTextWithLineFeedsAndWindows1251SaveTheTextAsItStands) {
+  std::string everyCharacter;
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte != '\r' && byte != '\n') everyCharacter.push_back(static_cast<char>(byte));
+  }
+  struct Case {
+    const char* what;
+    std::vector<AnsiString> lines;
+  };
+  const Case cases[] = {
+      {"every character", {everyCharacter, Ansi("Ёлкин  № отдела:1")}},
+      // The first piece of 1 MiB ends with the CR, the next begins with the LF.
+      {"a line end across two pieces", {std::string((1 << 20) - 1, 'x'), Ansi("ё")}},
+      {"a CR inside a line", {"a\rb", "c\r"}},
+      {"no lines", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list_.Clear();
+    std::string withLineFeeds;
+    for (const AnsiString& line : c.lines) {
+      list_.Add(line);
+      withLineFeeds += line + "\n";
+    }
+    list_.SaveToFile(folder_.File("utf8.txt"), TextFileEncoding::Utf8);
+    list_.SaveToFile(folder_.File("cp1251.txt"));
+    EXPECT_EQ(ReadBytes(folder_.File("utf8.txt")), Cp1251ToUtf8(withLineFeeds));
+    EXPECT_EQ(ReadBytes(folder_.File("cp1251.txt")), list_.Text());
+  }
+}
 
 // A results file kept at hand through links: the save goes to the file at the end of the chain,
 // the links stay as they were. The temporary file lies beside that file, not beside the link: a

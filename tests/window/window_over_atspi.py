@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""window_over_atspi.py PROGRAM
+
+Reads the main window as a screen reader does, through the desktop's accessibility bus (AT-SPI):
+starts a private D-Bus session bus, at-spi-bus-launcher on it and a virtual X display (Xvfb), then
+PROGRAM on a small data file with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, and reads it with pyatspi.
+Prints the window's accessible tree (role and name per control) and checks the frame and its
+caption, the controls' names and label ties, the shortcut keys, the check box's default action
+showing its "Найти" and the listing's lines through the Text interface.
+
+Exits 77, which ctest counts as a skip, saying why, only where a bus or the display cannot start;
+a missing pyatspi fails (scripts/setup installs python3-pyatspi).
+"""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 30  # seconds for each thing awaited
+
+RECORD_NAME = "Ёлкин Пётр"
+RECORD_POSITION = "инженер №1"
+HEADING = "--------- Все сведения ---------"
+RECORD_LINE = (RECORD_NAME + "  № отдела:12  Дата начала работы 5.6.2001 Должность " +
+               RECORD_POSITION)
+
+
+def skip(reason):
+    print("SKIPPED: " + reason, file=sys.stderr)
+    sys.exit(77)
+
+
+def fail(reason):
+    print("FAILED: " + reason, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe):
+    """Polls probe() until it gives something other than None or False; fails after TIMEOUT."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        result = probe()
+        if result is not None and result is not False:
+            return result
+        if time.monotonic() > deadline:
+            fail("waited %d s for %s" % (TIMEOUT, what))
+        time.sleep(0.1)
+
+
+class Processes:
+    """The processes the test starts, each leading a process group of its own, so that ending
+    one ends what it started too (the launcher's accessibility bus and registry daemon)."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, args, **kwargs):
+        process = subprocess.Popen(args, start_new_session=True, **kwargs)
+        self.started.append(process)
+        return process
+
+    def end_all(self):
+        for process in reversed(self.started):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+
+
+def first_line(stream, what):
+    line = stream.readline().strip()
+    if not line:
+        skip(what + " did not start")
+    return line
+
+
+def start_session_bus(processes, env):
+    daemon = shutil.which("dbus-daemon")
+    if daemon is None:
+        skip("dbus-daemon is not installed (Debian package dbus-daemon)")
+    bus = processes.start([daemon, "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+    return first_line(bus.stdout, "the private D-Bus session bus")
+
+
+def start_accessibility_bus(processes, env):
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    if not os.access(launcher, os.X_OK):
+        skip("at-spi-bus-launcher is not installed (Debian package at-spi2-core)")
+    if shutil.which("dbus-send") is None:
+        skip("dbus-send is not installed (Debian package dbus-bin)")
+    processes.start([launcher, "--launch-immediately", "--a11y=1"], env=env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def session_bus_call(*call):
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply=literal"] + list(call),
+                               env=env, capture_output=True, text=True, timeout=TIMEOUT)
+        return reply.stdout.strip() if reply.returncode == 0 else ""
+
+    # Asked before it is there, the session bus would start a launcher of its own.
+    deadline = time.monotonic() + TIMEOUT
+    while "true" not in session_bus_call("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus.NameHasOwner",
+                                         "string:org.a11y.Bus"):
+        if time.monotonic() > deadline:
+            skip("at-spi-bus-launcher did not come onto the session bus")
+        time.sleep(0.1)
+    address = session_bus_call("--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+    if not address:
+        skip("at-spi-bus-launcher started no accessibility bus")
+    return address
+
+
+def start_display(processes, env):
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        skip("Xvfb is not installed (Debian package xvfb)")
+    server = processes.start([xvfb, "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp"],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+    return ":" + first_line(server.stdout, "Xvfb")
+
+
+def write_data_file(folder):
+    name = os.path.join(folder, "staff.dat")
+    with open(name, "wb") as file:
+        file.write(struct.pack("<56sdiii36s", RECORD_NAME.encode("cp1251"), 12.0, 5, 6, 2001,
+                               RECORD_POSITION.encode("cp1251")))
+    return name
+
+
+def relation_targets(accessible, relation_type):
+    targets = []
+    for relation in accessible.getRelationSet():
+        if relation.getRelationType() == relation_type:
+            targets += [relation.getTarget(i) for i in range(relation.getNTargets())]
+    return targets
+
+
+def actions(accessible):
+    action = accessible.queryAction()
+    return {action.getName(i): i for i in range(action.nActions)}
+
+
+def check_window(pyatspi, program_pid):
+    def frame():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or app.get_process_id() != program_pid:
+                continue
+            for window in app:
+                if window is not None and window.name == "Тарвельд":
+                    return window
+        return None
+
+    window = wait_for("the program's window on the accessibility bus", frame)
+    if window.getRole() != pyatspi.ROLE_FRAME:
+        fail("the window is a %s, not a frame" % window.getRoleName())
+
+    print("frame %r" % window.name)
+    controls = {}
+    for control in window:
+        print("  %s %r" % (control.getRoleName(), control.name))
+        if control.getRole() == pyatspi.ROLE_PANEL:
+            for item in control:
+                print("    %s %r" % (item.getRoleName(), item.name))
+        if not control.name:
+            fail("a %s without a name" % control.getRoleName())
+        controls.setdefault((control.getRoleName(), control.name), []).append(control)
+
+    def only(role, name):
+        found = controls.get((role, name), [])
+        if len(found) != 1:
+            fail("%d controls are the %s %r" % (len(found), role, name))
+        return found[0]
+
+    # The two "Найти" buttons overlap on the screen; only their names tell them apart.
+    linear = only("push button", "Найти: линейный поиск")
+    only("push button", "Найти: двоичный поиск")
+
+    for label, box in [("Ф.И.О.", "Ф.И.О."), ("№ отдела", "№ отдела"),
+                       ("Дата начала работы:", "Дата начала работы: день"),
+                       ("Должность", "Должность")]:
+        label_of = relation_targets(only("label", label), pyatspi.RELATION_LABEL_FOR)
+        labelled_by = relation_targets(only("text", box), pyatspi.RELATION_LABELLED_BY)
+        if [t.name for t in label_of] != [box] or [t.name for t in labelled_by] != [label]:
+            fail("the label %r and the box %r are not tied both ways" % (label, box))
+
+    for name, keys in [("Создать", "Ctrl+N"), ("Открыть", "Ctrl+O"),
+                       ("Сохранить результаты", "Ctrl+S"), ("Выход", "Ctrl+Q")]:
+        button = only("push button", name)
+        binding = button.queryAction().getKeyBinding(actions(button)["Press"])
+        if binding != keys:
+            fail("the button %r has the key %r, not %r" % (name, binding, keys))
+
+    def showing(accessible):
+        return accessible.getState().contains(pyatspi.STATE_SHOWING)
+
+    if showing(linear):
+        fail("the linear search's «Найти» shows before its check box is ticked")
+    check_box = only("check box", "Линейный поиск:")
+    check_box.queryAction().doAction(actions(check_box)["Toggle"])
+    wait_for("the check box's action to show its «Найти»", lambda: showing(linear))
+    if not check_box.getState().contains(pyatspi.STATE_CHECKED):
+        fail("the check box's action left it unchecked")
+
+    listing = only("text", "Результаты")
+    if not listing.getState().contains(pyatspi.STATE_MULTI_LINE) or not listing.description:
+        fail("the listing is not described as a multi-line text")
+    # Line by line, as a reader moves through it. Qt's lines leave their line break out.
+    text = listing.queryText()
+    lines = []
+    offset = 0
+    while offset < text.characterCount:
+        line, _, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+        lines.append(line.rstrip("\n"))
+        offset = max(end if line.endswith("\n") else end + 1, offset + 1)
+    print("listing: %r" % lines)
+    if lines[:2] != [HEADING, RECORD_LINE]:
+        fail("the listing reads %r" % lines)
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: window_over_atspi.py PROGRAM")
+    program = sys.argv[1]
+    processes = Processes()
+    folder = tempfile.mkdtemp(prefix="personnel-atspi-")
+    try:
+        runtime = os.path.join(folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        for variable in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS",
+                         "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"):
+            env.pop(variable, None)
+        env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+        a11y = start_accessibility_bus(processes, env)
+        display = start_display(processes, env)
+        program_env = dict(env, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        window = processes.start([program, write_data_file(folder)], env=program_env)
+        print("window_over_atspi: %s on %s, accessibility bus %s" % (program, display, a11y))
+
+        # pyatspi looks for the bus as it is imported, so only now.
+        os.environ.update(DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
+        try:
+            import pyatspi
+        except ImportError as error:
+            fail("pyatspi cannot be imported (%s): scripts/setup installs python3-pyatspi" % error)
+        check_window(pyatspi, window.pid)
+        if window.poll() is not None:
+            fail("the program ended with status %d" % window.returncode)
+        print("window_over_atspi: passed")
+    finally:
+        processes.end_all()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
