@@ -370,7 +370,7 @@ TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBox
 TEST_F(Form1Test, ScreenReaderReadsTheListingLineByLine) {
   Form1->Memo1->Lines->Add(Ansi("--------- Все сведения ---------"));
   Form1->Memo1->Lines->Add(Ansi("Ёлкин  № отдела:1"));
-  FlushPendingLines();
+  DrawHeldLines();
   QAccessibleInterface* listing = QAccessible::queryAccessibleInterface(Find("Memo1"));
   ASSERT_NE(listing, nullptr);
   EXPECT_TRUE(listing->state().multiLine);
