@@ -91,7 +91,10 @@ FinalTarget FollowLinks(const FilePath& fileName, const AnsiString& failureText)
 void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& failureText);
 
 // Makes a new or renamed entry of the file's folder survive a crash. Failures are not reported:
-// the data itself is already synced, and some file systems refuse to sync a folder.
+// it is called once the command's work is done and synced (the record written, the file renamed
+// into place), so an error raised here would tell the user that a save or an add failed when its
+// result is there to see, and an add tried again would write its record twice. Some file systems
+// refuse to sync a folder at all (EINVAL); there the entry is as durable as they make it.
 void SyncParentFolder(const FilePath& fileName);
 
 // Test seam: how long Lock waits for another holder before it gives up, ten seconds unless set;

@@ -88,8 +88,9 @@ class UndoOff {
 };
 
 // Memory in a mapping of its own, given back to the system when freed. Held slices need it: from
-// the heap, the text of a million held lines would stay with the process, unused, after it is
-// drawn, since the editor takes its large arrays from mappings of their own.
+// the heap, the text of a million held lines would stay with the process after it is drawn, since
+// the editor's large arrays, which take the most, are mapped apart from the heap and never reuse
+// it.
 template <typename T>
 struct MappedAllocator {
   using value_type = T;
@@ -209,8 +210,9 @@ class MemoLines : public TStrings {
   void DrawHeld() {
     if (held_.empty()) return;
     const bool reported = held_.size() > 1;
-    if (reported)
+    if (reported) {
       BeginProgress(Ansi("Вывод строк в список"), static_cast<std::uint64_t>(heldCount_));
+    }
     const UndoOff undoOff(edit_->document());
     std::uint64_t drawn = 0;
     while (!held_.empty()) {
