@@ -15,12 +15,12 @@ namespace {
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
 
-// Peak memory per record of the dearest reading command, rounded up: opening and listing a file,
-// sorting and listing it, and a search that lists every record each peak at 506 bytes a record
-// (1,000,000 records: the peak resident growth of each click from a trimmed heap, window_bench's
-// BM_OpenPeakMemory and BM_SortAndSearchPeakMemory). The peak comes while the listing is drawn,
-// after a sort or search has let go of its records: each held line (a copy of its record, made
-// into text when drawn) and its line in the editor.
+// Peak memory per record of the dearest reading command, with room to spare: opening and listing
+// a file, sorting and listing it, and a search that lists every record peak at 331, 348 and 332
+// bytes a record (1,000,000 records: the peak resident growth of each click from a trimmed heap,
+// window_bench's BM_OpenPeakMemory and BM_SortAndSearchPeakMemory). The peak comes while the
+// listing is drawn, after a sort or search has let go of its records: each line in the editor,
+// and the held text of the lines not yet drawn.
 constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {

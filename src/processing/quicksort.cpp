@@ -40,8 +40,8 @@ struct DateKey {
   Position position;
 };
 
-std::vector<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
-  std::vector<DateKey> keys(records.size());
+WorkArray<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
+  WorkArray<DateKey> keys(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
     const EmployeeRecord& record = records[k];
     keys[k] = {record.Year, record.Month, record.Day, static_cast<Position>(k)};
@@ -50,8 +50,8 @@ std::vector<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
 }
 
 template <typename Key>
-auto SourcesOf(const std::vector<Key>& keys) {
-  std::vector<decltype(Key::position)> sources(keys.size());
+auto SourcesOf(const WorkArray<Key>& keys) {
+  WorkArray<decltype(Key::position)> sources(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) sources[k] = keys[k].position;
   return sources;
 }
@@ -122,9 +122,9 @@ int QuickSortKeys(std::span<DateKey> keys) {
 }  // namespace
 
 int SortByStartDate(std::span<EmployeeRecord> records) {
-  std::vector<DateKey> keys = DateKeysOf(records);
+  WorkArray<DateKey> keys = DateKeysOf(records);
   const int greatestPending = QuickSortKeys(std::span(keys));
-  std::vector<Position> sources = SourcesOf(keys);
+  WorkArray<Position> sources = SourcesOf(keys);
   keys = {};
   PlaceRecords(records, std::move(sources));
   return greatestPending;

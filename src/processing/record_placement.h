@@ -12,11 +12,16 @@
 
 #include "data/data_file.h"
 #include "data/employee_record.h"
+#include "platform/runtime/huge_page_allocator.h"
 
 // The sorts tell records apart by 32-bit positions (and the selection sort departments by 32-bit
 // ranks): no reader takes more than kMostRecords records.
 using Position = std::uint32_t;
 static_assert(kMostRecords < std::numeric_limits<std::int32_t>::max());
+
+// The sorts' working arrays, which for a million records come to tens of megabytes.
+template <typename T>
+using WorkArray = std::vector<T, HugePageAllocator<T>>;
 
 // Placing the records goes through the target positions in order and swaps the wanted record
 // in from wherever it stands now. Unlike a walk along the permutation's cycles, no step waits for
@@ -31,11 +36,11 @@ inline void PrefetchRecord(const EmployeeRecord& record) {
 }
 
 // Moves the record that stood at sources[k] to k, for every k.
-inline void PlaceRecords(std::span<EmployeeRecord> records, std::vector<Position> sources) {
+inline void PlaceRecords(std::span<EmployeeRecord> records, WorkArray<Position> sources) {
   const std::size_t count = sources.size();
   // Where each input record stands now, and which input record stands at each position.
-  std::vector<Position> standsAt(count);
-  std::vector<Position> holds(count);
+  WorkArray<Position> standsAt(count);
+  WorkArray<Position> holds(count);
   for (std::size_t k = 0; k < count; ++k) standsAt[k] = holds[k] = static_cast<Position>(k);
 
   for (std::size_t target = 0; target < count; ++target) {

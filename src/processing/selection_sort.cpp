@@ -30,7 +30,7 @@ struct DepartmentColumns {
   std::vector<std::int32_t> days;
   std::vector<std::int32_t> ranksAbove;  // NaN: kNoGreaterRank
   std::vector<std::int32_t> ranksBelow;  // NaN: kNoSmallerRank
-  std::vector<Position> positions;
+  WorkArray<Position> positions;
 };
 
 DepartmentColumns DepartmentColumnsOf(std::span<const EmployeeRecord> records) {
@@ -210,7 +210,7 @@ void SortByDepartment(std::span<EmployeeRecord> records) {
                 records.empty() ? 0 : records.size() - 1);
   DepartmentColumns columns = DepartmentColumnsOf(records);
   SelectionSortColumns(columns);
-  std::vector<Position> sources = std::move(columns.positions);
+  WorkArray<Position> sources = std::move(columns.positions);
   columns = {};
   PlaceRecords(records, std::move(sources));
 }

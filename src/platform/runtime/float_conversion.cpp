@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,6 +180,14 @@ AnsiString FloatToStr(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
+  // A whole number below 10^15 has at most 15 digits, so it prints as itself: the usual case (a
+  // department, a day, a month, a year), at a fraction of the cost of rounding.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char digits[24];
+    const auto end =
+        std::to_chars(std::begin(digits), std::end(digits), static_cast<std::int64_t>(value)).ptr;
+    return AnsiString(digits, end);
+  }
 
   const Rounded rounded = RoundTo15Digits(value);
   const std::string& digits = rounded.digits;

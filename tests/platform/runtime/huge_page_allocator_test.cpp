@@ -1,0 +1,65 @@
+#include "platform/runtime/huge_page_allocator.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+bool Mapped(const void* block, std::size_t bytes) {
+  std::vector<unsigned char> resident((bytes + 4095) / 4096);
+  return ::mincore(const_cast<void*>(block), bytes, resident.data()) == 0;
+}
+
+// Blocks on either side of the huge page size: every byte is usable, a large block starts on a
+// huge page boundary, and once freed it is no longer mapped.
+TEST(HugePageAllocatorTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
+  for (const std::size_t bytes :
+       {std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1, 5 * kHugePage + 12345}) {
+    SCOPED_TRACE(bytes);
+    void* block = AllocateHugePageBlock(bytes);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, bytes);
+    EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0x5A);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+    if (bytes >= kHugePage) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+      ASSERT_TRUE(Mapped(block, bytes));
+    }
+    FreeHugePageBlock(block, bytes);
+    if (bytes >= kHugePage) {
+      EXPECT_FALSE(Mapped(block, bytes));
+      EXPECT_EQ(errno, ENOMEM);
+    }
+  }
+}
+
+// A vector that grows from the heap into mappings of its own and moves between them keeps its
+// elements.
+TEST(HugePageAllocatorTest, AVectorGrowingPastAHugePageKeepsItsElements) {
+  std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> numbers;
+  constexpr std::size_t kCount = 3 * kHugePage / sizeof(std::uint64_t);
+  for (std::size_t i = 0; i < kCount; ++i) numbers.push_back(i);
+  auto moved = std::move(numbers);
+  moved.shrink_to_fit();
+  ASSERT_EQ(moved.size(), kCount);
+  std::vector<std::uint64_t> expected(kCount);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_TRUE(std::equal(moved.begin(), moved.end(), expected.begin()));
+}
+
+TEST(HugePageAllocatorTest, AnImpossibleSizeRaisesBadAlloc) {
+  EXPECT_THROW(AllocateHugePageBlock(std::size_t{1} << 62), std::bad_alloc);
+  HugePageAllocator<std::uint64_t> allocator;
+  EXPECT_THROW(static_cast<void>(allocator.allocate(std::size_t{1} << 62)), std::bad_alloc);
+}
+
+}  // namespace
