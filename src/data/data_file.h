@@ -6,7 +6,7 @@
 
 #include "data/employee_record.h"
 #include "platform/runtime/ansi_string.h"
-#include "platform/runtime/huge_page_allocator.h"
+#include "platform/runtime/mapped_memory.h"
 #include "platform/runtime/posix_file.h"
 
 // A data file: EmployeeRecord images end to end, no header. It holds length / RecordSize
@@ -64,8 +64,8 @@ class DataFile {
 // A file of more raises EOutOfMemory, as one too large for memory does.
 constexpr std::size_t kMostRecords = std::numeric_limits<int>::max() - 1;
 
-// The records of a whole file, in huge pages: the sorts move them about.
-using RecordArray = std::vector<EmployeeRecord, HugePageAllocator<EmployeeRecord>>;
+// The records of a whole file, in memory that suits a hundred megabytes (see mapped_memory.h).
+using RecordArray = std::vector<EmployeeRecord, MappedAllocator<EmployeeRecord>>;
 
 // The whole file in file order. A file too large for memory raises EOutOfMemory.
 RecordArray LoadAllRecords(const FilePath& fileName);

@@ -12,7 +12,7 @@
 
 #include "data/data_file.h"
 #include "data/employee_record.h"
-#include "platform/runtime/huge_page_allocator.h"
+#include "platform/runtime/mapped_memory.h"
 
 // The sorts tell records apart by 32-bit positions (and the selection sort departments by 32-bit
 // ranks): no reader takes more than kMostRecords records.
@@ -21,7 +21,7 @@ static_assert(kMostRecords < std::numeric_limits<std::int32_t>::max());
 
 // The sorts' working arrays, which for a million records come to tens of megabytes.
 template <typename T>
-using WorkArray = std::vector<T, HugePageAllocator<T>>;
+using WorkArray = std::vector<T, MappedAllocator<T>>;
 
 // Placing the records goes through the target positions in order and swaps the wanted record
 // in from wherever it stands now. Unlike a walk along the permutation's cycles, no step waits for

@@ -1,7 +1,5 @@
 #include "platform/widgets/memo.h"
 
-#include <sys/mman.h>
-
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -18,6 +16,7 @@
 #include "memo_listing.h"
 #include "native_widgets.h"
 #include "platform/runtime/cp1251.h"
+#include "platform/runtime/mapped_memory.h"
 #include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
 #include "qt_support.h"
@@ -87,32 +86,9 @@ class UndoOff {
   bool enabled_;
 };
 
-// Memory in a mapping of its own, given back to the system when freed. Held slices need it: from
-// the heap, the text of a million held lines would stay with the process after it is drawn, since
-// the editor's large arrays, which take the most, are mapped apart from the heap and never reuse
-// it.
-template <typename T>
-struct MappedAllocator {
-  using value_type = T;
-
-  MappedAllocator() = default;
-  template <typename U>
-  explicit MappedAllocator(const MappedAllocator<U>& /*other*/) {}
-
-  T* allocate(std::size_t count) {
-    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    void* block = ::mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<T*>(block);
-  }
-  void deallocate(T* block, std::size_t count) noexcept { ::munmap(block, count * sizeof(T)); }
-
-  friend bool operator==(const MappedAllocator&, const MappedAllocator&) { return true; }
-};
-
 // Lines added and not yet drawn: the Windows-1251 text of `lines` lines apart by line feeds,
-// drawn with one insertion.
+// drawn with one insertion. The text lies in a mapping of its own, so that the memory of a
+// million held lines goes back to the system as they are drawn.
 struct HeldSlice {
   std::basic_string<char, std::char_traits<char>, MappedAllocator<char>> text;
   int lines = 0;

@@ -1,4 +1,4 @@
-#include "platform/runtime/huge_page_allocator.h"
+#include "platform/runtime/mapped_memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -20,32 +20,28 @@ bool Mapped(const void* block, std::size_t bytes) {
 }
 
 // Blocks on either side of the huge page size: every byte is usable, a large block starts on a
-// huge page boundary, and once freed it is no longer mapped.
-TEST(HugePageAllocatorTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
+// huge page boundary, and once freed no block is mapped any longer.
+TEST(MappedMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
   for (const std::size_t bytes :
        {std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1, 5 * kHugePage + 12345}) {
     SCOPED_TRACE(bytes);
-    void* block = AllocateHugePageBlock(bytes);
+    void* block = AllocateMapped(bytes);
     ASSERT_NE(block, nullptr);
     std::memset(block, 0x5A, bytes);
     EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0x5A);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
-    if (bytes >= kHugePage) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
-      ASSERT_TRUE(Mapped(block, bytes));
-    }
-    FreeHugePageBlock(block, bytes);
-    if (bytes >= kHugePage) {
-      EXPECT_FALSE(Mapped(block, bytes));
-      EXPECT_EQ(errno, ENOMEM);
-    }
+    if (bytes >= kHugePage) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+    ASSERT_TRUE(Mapped(block, bytes));
+    FreeMapped(block, bytes);
+    EXPECT_FALSE(Mapped(block, bytes));
+    EXPECT_EQ(errno, ENOMEM);
   }
 }
 
-// A vector that grows from the heap into mappings of its own and moves between them keeps its
+// A vector that grows from small mappings into huge-page ones and moves between them keeps its
 // elements.
-TEST(HugePageAllocatorTest, AVectorGrowingPastAHugePageKeepsItsElements) {
-  std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> numbers;
+TEST(MappedMemoryTest, AVectorGrowingPastAHugePageKeepsItsElements) {
+  std::vector<std::uint64_t, MappedAllocator<std::uint64_t>> numbers;
   constexpr std::size_t kCount = 3 * kHugePage / sizeof(std::uint64_t);
   for (std::size_t i = 0; i < kCount; ++i) numbers.push_back(i);
   auto moved = std::move(numbers);
@@ -56,9 +52,9 @@ TEST(HugePageAllocatorTest, AVectorGrowingPastAHugePageKeepsItsElements) {
   EXPECT_TRUE(std::equal(moved.begin(), moved.end(), expected.begin()));
 }
 
-TEST(HugePageAllocatorTest, AnImpossibleSizeRaisesBadAlloc) {
-  EXPECT_THROW(AllocateHugePageBlock(std::size_t{1} << 62), std::bad_alloc);
-  HugePageAllocator<std::uint64_t> allocator;
+TEST(MappedMemoryTest, AnImpossibleSizeRaisesBadAlloc) {
+  EXPECT_THROW(AllocateMapped(std::size_t{1} << 62), std::bad_alloc);
+  MappedAllocator<std::uint64_t> allocator;
   EXPECT_THROW(static_cast<void>(allocator.allocate(std::size_t{1} << 62)), std::bad_alloc);
 }
 

@@ -1,7 +1,8 @@
-#include "platform/runtime/huge_page_allocator.h"
+#include "platform/runtime/mapped_memory.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -9,20 +10,24 @@ namespace {
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 std::size_t MappedSize(std::size_t bytes) {
+  if (bytes < kHugePageBytes) return std::max<std::size_t>(bytes, 1);
   return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+void* Map(std::size_t bytes) {
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
 }
 
 }  // namespace
 
-void* AllocateHugePageBlock(std::size_t bytes) {
-  if (bytes < kHugePageBytes) return ::operator new(bytes);
+void* AllocateMapped(std::size_t bytes) {
+  const std::size_t size = MappedSize(bytes);
+  if (size < kHugePageBytes) return Map(size);
   // A huge page must start on a boundary of its size: the mapping is that much larger, and what
   // lies outside the aligned part is given back at once.
-  const std::size_t size = MappedSize(bytes);
-  void* mapped = ::mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<std::byte*>(mapped);
+  auto* start = static_cast<std::byte*>(Map(size + kHugePageBytes));
   const std::size_t head =
       (kHugePageBytes - reinterpret_cast<std::uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
   if (head > 0) ::munmap(start, head);
@@ -32,11 +37,6 @@ void* AllocateHugePageBlock(std::size_t bytes) {
   return start + head;
 }
 
-void FreeHugePageBlock(void* block, std::size_t bytes) noexcept {
-  if (block == nullptr) return;
-  if (bytes < kHugePageBytes) {
-    ::operator delete(block);
-  } else {
-    ::munmap(block, MappedSize(bytes));
-  }
+void FreeMapped(void* block, std::size_t bytes) noexcept {
+  if (block != nullptr) ::munmap(block, MappedSize(bytes));
 }
