@@ -30,7 +30,9 @@ TEST(MappedMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
     std::memset(block, 0x5A, bytes);
     EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0x5A);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
-    if (bytes >= kHugePage) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+    if (bytes >= kHugePage) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+    }
     ASSERT_TRUE(Mapped(block, bytes));
     FreeMapped(block, bytes);
     EXPECT_FALSE(Mapped(block, bytes));
