@@ -64,10 +64,13 @@ class StorableTextEdit : public QPlainTextEdit {
   }
 };
 
-// Held lines start a new slice beyond this many bytes: some three thousand record lines, which
-// the editor takes in about 10 ms, so that the window repaints and sees a cancel well within
-// 100 ms, while the insertions cost little more than one bulk insertion.
+// Held lines are drawn in slices of about this many bytes: some three thousand record lines,
+// which the editor takes in about 10 ms, so that the window repaints and sees a cancel well
+// within 100 ms, while the insertions cost little more than one bulk insertion.
 constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
+// Held lines lie in blocks of one huge page (less the string's closing zero), which take one
+// page fault where small pages take five hundred.
+constexpr std::size_t kHeldBlockBytes = (std::size_t{2} << 20) - 1;
 
 // Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
 // undo command of its own, costing time and memory; turning undo off also forgets its history.
@@ -86,17 +89,17 @@ class UndoOff {
   bool enabled_;
 };
 
-// Lines added and not yet drawn: the Windows-1251 text of `lines` lines apart by line feeds,
-// drawn with one insertion. The text lies in a mapping of its own, so that the memory of a
-// million held lines goes back to the system as they are drawn.
-struct HeldSlice {
+// Lines added and not yet drawn: the Windows-1251 text of `lines` lines apart by line feeds. The
+// text lies in a mapping of its own, so that the memory of a million held lines goes back to the
+// system as they are drawn.
+struct HeldBlock {
   std::basic_string<char, std::char_traits<char>, MappedAllocator<char>> text;
   int lines = 0;
 };
 
-// Where a held line lies: its slice, and its bytes in the slice's text.
+// Where a held line lies: its block, and its bytes in the block's text.
 struct HeldLine {
-  std::size_t slice;
+  std::size_t block;
   std::size_t begin;
   std::size_t end;
 };
@@ -119,13 +122,13 @@ class MemoLines : public TStrings {
 
   void Add(const AnsiString& line) override {
     if (held_.empty() ||
-        (held_.back().lines > 0 && held_.back().text.size() + 1 + line.size() > kSliceBytes)) {
-      held_.emplace_back().text.reserve(std::max(kSliceBytes, line.size()));
+        (held_.back().lines > 0 && held_.back().text.size() + 1 + line.size() > kHeldBlockBytes)) {
+      held_.emplace_back().text.reserve(std::max(kHeldBlockBytes, line.size()));
     }
-    HeldSlice& slice = held_.back();
-    if (slice.lines > 0) slice.text += '\n';
-    slice.text += line;
-    ++slice.lines;
+    HeldBlock& block = held_.back();
+    if (block.lines > 0) block.text += '\n';
+    block.text += line;
+    ++block.lines;
     ++heldCount_;
   }
 
@@ -163,7 +166,7 @@ class MemoLines : public TStrings {
       return FromQString(edit_->document()->findBlockByNumber(index).text());
     }
     const HeldLine line = FindHeld(index - ShownCount());
-    return AnsiString(held_[line.slice].text.data() + line.begin, line.end - line.begin);
+    return AnsiString(held_[line.block].text.data() + line.begin, line.end - line.begin);
   }
 
   AnsiString Text() const override { return Gather(false); }
@@ -174,18 +177,18 @@ class MemoLines : public TStrings {
     QString shown = edit_->document()->toRawText();
     shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     AnsiString text = FromQString(shown);
-    for (const HeldSlice& slice : held_) {
-      if (ShownCount() > 0 || &slice != &held_.front()) text += '\n';
-      text += slice.text;
+    for (const HeldBlock& block : held_) {
+      if (ShownCount() > 0 || &block != &held_.front()) text += '\n';
+      text += block.text;
     }
     return text;
   }
 
-  // Each slice leaves the held ones as soon as it is on the screen, also when a later one fails,
-  // and its memory goes with it.
+  // Each slice leaves the held lines as soon as it is on the screen, also when a later one fails,
+  // and a block's memory goes with its last slice.
   void DrawHeld() {
     if (held_.empty()) return;
-    const bool reported = held_.size() > 1;
+    const bool reported = held_.size() > 1 || held_.front().text.size() > kSliceBytes;
     if (reported) {
       BeginProgress(Ansi("Вывод строк в список"), static_cast<std::uint64_t>(heldCount_));
     }
@@ -193,21 +196,31 @@ class MemoLines : public TStrings {
     std::uint64_t drawn = 0;
     while (!held_.empty()) {
       if (MemoSliceSeam()) MemoSliceSeam()();
-      const HeldSlice& slice = held_.front();
-      RequireAddressSpaceForEditor(
-          EditorRoomFor(static_cast<std::size_t>(slice.lines), slice.text.size(),
-                        static_cast<std::size_t>(ShownCount()),
-                        static_cast<std::size_t>(edit_->document()->characterCount())));
-      QString text(static_cast<qsizetype>(slice.text.size()), Qt::Uninitialized);
-      Cp1251ToUtf16(slice.text, reinterpret_cast<char16_t*>(text.data()));  // QChar is UTF-16
+      HeldBlock& block = held_.front();
+      // The slice: the block's first lines, up to the first line end past kSliceBytes.
+      const std::size_t end = std::min(block.text.find('\n', kSliceBytes), block.text.size());
+      const int lines = end == block.text.size()
+                            ? block.lines
+                            : 1 + static_cast<int>(std::count(block.text.begin(),
+                                                              block.text.begin() + end, '\n'));
+      RequireAddressSpaceForEditor(EditorRoomFor(
+          static_cast<std::size_t>(lines), end, static_cast<std::size_t>(ShownCount()),
+          static_cast<std::size_t>(edit_->document()->characterCount())));
+      QString text(static_cast<qsizetype>(end), Qt::Uninitialized);
+      Cp1251ToUtf16(std::string_view(block.text).substr(0, end),
+                    reinterpret_cast<char16_t*>(text.data()));  // QChar is UTF-16
       if (ShownCount() == 0) {
         edit_->setPlainText(text);
       } else {
         edit_->appendPlainText(text);
       }
-      drawn += static_cast<std::uint64_t>(slice.lines);
-      heldCount_ -= slice.lines;
-      held_.pop_front();
+      drawn += static_cast<std::uint64_t>(lines);
+      heldCount_ -= lines;
+      if ((block.lines -= lines) == 0) {
+        held_.pop_front();
+      } else {
+        block.text.erase(0, end + 1);
+      }
       if (reported) ReportProgress(drawn);
     }
   }
@@ -251,7 +264,7 @@ class MemoLines : public TStrings {
     if (count == 0) return text;
     std::size_t size = static_cast<std::size_t>(edit_->document()->characterCount()) +
                        static_cast<std::size_t>(count);
-    for (const HeldSlice& slice : held_) size += slice.text.size() + 1;
+    for (const HeldBlock& block : held_) size += block.text.size() + 1;
     RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
     text.reserve(size);
     if (reportProgress) {
@@ -265,8 +278,8 @@ class MemoLines : public TStrings {
         text += "\r\n";
       }
     }
-    for (const HeldSlice& slice : held_) {
-      for (const char c : slice.text) {
+    for (const HeldBlock& block : held_) {
+      for (const char c : block.text) {
         if (c == '\n') text += '\r';
         text += c;
       }
@@ -282,28 +295,28 @@ class MemoLines : public TStrings {
   }
 
   HeldLine FindHeld(int index) const {
-    std::size_t slice = 0;
-    while (index >= held_[slice].lines) index -= held_[slice++].lines;
-    const std::string_view text = held_[slice].text;
+    std::size_t block = 0;
+    while (index >= held_[block].lines) index -= held_[block++].lines;
+    const std::string_view text = held_[block].text;
     std::size_t begin = 0;
     for (; index > 0; --index) begin = text.find('\n', begin) + 1;
-    return {slice, begin, std::min(text.find('\n', begin), text.size())};
+    return {block, begin, std::min(text.find('\n', begin), text.size())};
   }
 
   void DeleteHeld(int index) {
     const HeldLine line = FindHeld(index);
-    HeldSlice& slice = held_[line.slice];
-    // The line goes with the line feed after it, or before it when it is the slice's last.
+    HeldBlock& block = held_[line.block];
+    // The line goes with the line feed after it, or before it when it is the block's last.
     const std::size_t begin =
-        line.end < slice.text.size() || line.begin == 0 ? line.begin : line.begin - 1;
-    const std::size_t end = line.end < slice.text.size() ? line.end + 1 : line.end;
-    slice.text.erase(begin, end - begin);
-    if (--slice.lines == 0) held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(line.slice));
+        line.end < block.text.size() || line.begin == 0 ? line.begin : line.begin - 1;
+    const std::size_t end = line.end < block.text.size() ? line.end + 1 : line.end;
+    block.text.erase(begin, end - begin);
+    if (--block.lines == 0) held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(line.block));
     --heldCount_;
   }
 
   QPlainTextEdit* edit_;
-  std::deque<HeldSlice> held_;
+  std::deque<HeldBlock> held_;
   int heldCount_ = 0;
   // The lines shown when the running command began.
   int mark_ = 0;

@@ -10,11 +10,12 @@
 //
 // How a listed line reaches the screen: `ShowRecord` formats the record's line and passes it to
 // `Lines->Add`, which holds it back in the box, appended with a line feed to the Windows-1251
-// text of the last held slice; a slice holds lines up to about a quarter of a megabyte. Once the
-// handler has returned, the command runner calls `DrawHeldLines` (so does a dialog before it
-// opens): slice after slice, our code first checks that the address space the editor may take
-// for it is there, then the slice is decoded to Unicode, appended to the editor in one call, and
-// let go; a progress report follows, which keeps the window live and may cancel the command.
+// text of the last held block (a block holds up to 2 MB of lines). Once the handler has
+// returned, the command runner calls `DrawHeldLines` (so does a dialog before it opens): it takes
+// the held lines a slice of about a quarter megabyte at a time; for each, our code first checks
+// that the address space the editor may take for it is there, then the slice is decoded to
+// Unicode, appended to the editor in one call, and cut from its block (an emptied block is let
+// go); a progress report follows, which keeps the window live and may cancel the command.
 // Reading the lines (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read
 // where they are held.
 class TMemo : public TControl {
