@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 // Memory for large arrays and buffers, each block in a mapping of its own:
 // - freed, a block goes back to the system at once; freed to the heap it would stay with the
@@ -20,6 +21,8 @@ template <typename T>
 struct MappedAllocator {
   static_assert(alignof(T) <= alignof(std::max_align_t));
   using value_type = T;
+  using is_always_equal = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
 
   MappedAllocator() = default;
   template <typename U>

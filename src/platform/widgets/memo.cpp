@@ -92,6 +92,7 @@ class UndoOff {
 // Lines added and not yet drawn: the Windows-1251 text of `lines` lines apart by line feeds. The
 // text lies in a mapping of its own, so that the memory of a million held lines goes back to the
 // system as they are drawn.
+// NOLINTNEXTLINE(bugprone-exception-escape): the allocator is always equal, so a move never copies
 struct HeldBlock {
   std::basic_string<char, std::char_traits<char>, MappedAllocator<char>> text;
   int lines = 0;
@@ -201,8 +202,9 @@ class MemoLines : public TStrings {
       const std::size_t end = std::min(block.text.find('\n', kSliceBytes), block.text.size());
       const int lines = end == block.text.size()
                             ? block.lines
-                            : 1 + static_cast<int>(std::count(block.text.begin(),
-                                                              block.text.begin() + end, '\n'));
+                            : 1 + static_cast<int>(std::count(
+                                      block.text.begin(),
+                                      block.text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
       RequireAddressSpaceForEditor(EditorRoomFor(
           static_cast<std::size_t>(lines), end, static_cast<std::size_t>(ShownCount()),
           static_cast<std::size_t>(edit_->document()->characterCount())));
