@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kRecordsPerRead = 512;
 
 // Peak memory per record of the dearest reading command, with room to spare: opening and listing
-// a file, sorting and listing it, and a search that lists every record peak at 331, 348 and 332
+// a file, sorting and listing it, and a search that lists every record peak at 333, 332 and 333
 // bytes a record (1,000,000 records: the peak resident growth of each click from a trimmed heap,
 // window_bench's BM_OpenPeakMemory and BM_SortAndSearchPeakMemory). The peak comes while the
 // listing is drawn, after a sort or search has let go of its records: each line in the editor,
