@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Splits `perf script` samples (recorded with call graphs) of window_bench's listing benchmarks.
 
-Each sample goes to a context: the command (everything under RunHandler on the GUI thread, and
-the second thread's slice making), the bulk load of the same listing (setPlainText), the reading
-bulk load, or reading the listing back. Inside the command, a sample goes to the part named by its
+Each sample goes to a context: the command (everything under RunHandler), the bulk load of the
+same listing (setPlainText), the reading bulk load, or reading the listing back. Inside the command, a sample goes to the part named by its
 innermost recognised frame, events and painting first (they run inside progress reports).
 """
 import collections
@@ -22,17 +21,15 @@ PARTS = [
     ("decoding to UTF-16", r"Cp1251ToUtf16"),
     ("reading the file", r"DataFile::|LoadAllRecords|PosixFile"),
     ("sorting / scanning", r"QuickSort|Scan|Sort"),
-    ("holding lines back", r"MemoLines::Add|AddDeferred|ShowRecord"),
+    ("holding lines back", r"MemoLines::Add|ShowRecord"),
     ("editor insertion", r"appendPlainText|setPlainText|QTextDocument|QTextCursor|QPlainText"),
-    ("making slice texts (rest)", r"MakeSlice"),
+    ("drawing held lines (rest)", r"DrawHeld"),
 ]
 
 
 def classify(stack, thread):
     joined = "\n".join(stack)
     context = next((name for name, marker in CONTEXTS if marker in joined), "other")
-    if thread == "second thread" and "MakeSlice" in joined:
-        context = "command"
     if context != "command":
         return context, "-"
     if re.search(EVENTS[1], joined):
@@ -55,7 +52,7 @@ def main():
             stack = []
         elif not line.startswith((" ", "\t")):
             pid, tid = re.search(r"(\d+)/(\d+)", line).groups()
-            thread = "GUI thread" if pid == tid else "second thread"
+            thread = "GUI thread" if pid == tid else "other thread"
             stack = []
         else:
             fields = line.split(None, 1)

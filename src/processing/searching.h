@@ -57,7 +57,8 @@ class StartDateMatcher {
 using RecordVisitor = std::function<void(const EmployeeRecord&)>;
 
 // Every record that matches, in array order. Returns how many matched. Reports progress
-// (platform/progress.h); a cancel raised there comes after the matches before it were handed over.
+// (platform/runtime/progress.h); a cancel raised there comes after the matches before it were
+// handed over.
 int ScanForStartDate(std::span<const EmployeeRecord> records, const StartDateKey& key,
                      const RecordVisitor& onMatch);
 

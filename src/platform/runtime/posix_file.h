@@ -54,8 +54,8 @@ class PosixFile {
   void SyncAll();
   // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
   // the file, in this process or another. While another holder keeps it, waits in short steps
-  // that report progress (platform/progress.h), so the window stays live and the wait can be
-  // cancelled (EAbort); after ten seconds (see SetLockPatience) gives up with EInOutError whose
+  // that report progress (platform/runtime/progress.h), so the window stays live and the wait can
+  // be cancelled (EAbort); after ten seconds (see SetLockPatience) gives up with EInOutError whose
   // reason is «файл занят другой программой».
   void Lock();
   void Unlock();

@@ -14,3 +14,11 @@ class CommandEventsScope {
  private:
   bool entered_;
 };
+
+// A modal window of the running command (a message box, a file dialog) is open while this lives.
+// The lines listed so far are drawn first, so that the user reads them beside the window; the
+// drawing reports progress, and so may raise EAbort, or bad_alloc when the editor lacks room.
+class ModalWindowScope : public CommandEventsScope {
+ public:
+  ModalWindowScope();
+};

@@ -237,6 +237,8 @@ CommandEventsScope::~CommandEventsScope() {
   if (entered_) commandState = CommandState::Running;
 }
 
+ModalWindowScope::ModalWindowScope() { DrawHeldLines(); }
+
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;
   static_cast<void>(OutOfMemoryError());

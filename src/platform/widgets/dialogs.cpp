@@ -8,7 +8,6 @@
 #include "command_events.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
-#include "platform/widgets/memo.h"
 #include "qt_support.h"
 
 namespace {
@@ -42,8 +41,7 @@ QStringList NameFilters(const AnsiString& filter) {
 void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
 
 void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
-  DrawHeldLines();
-  const CommandEventsScope events;
+  const ModalWindowScope modal;
   if (Seam().OnMessage) {
     Seam().OnMessage(kind, text);
     return;
@@ -58,8 +56,7 @@ void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
 void ShowMessage(const AnsiString& text) { ShowMessageBox(DialogSeam::MessageKind::Message, text); }
 
 bool TFileDialog::Execute() {
-  DrawHeldLines();
-  const CommandEventsScope events;
+  const ModalWindowScope modal;
   if (Seam().OnFileDialog) {
     const std::optional<FilePath> answer = Seam().OnFileDialog(Title);
     if (!answer) return false;

@@ -64,13 +64,14 @@ class StorableTextEdit : public QPlainTextEdit {
   }
 };
 
-// Held lines are drawn in slices of about this many bytes: some three thousand record lines,
-// which the editor takes in about 10 ms, so that the window repaints and sees a cancel well
-// within 100 ms, while the insertions cost little more than one bulk insertion.
-constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
-// Held lines lie in blocks of one huge page (less the string's closing zero), which take one
-// page fault where small pages take five hundred.
-constexpr std::size_t kHeldBlockBytes = (std::size_t{2} << 20) - 1;
+// A save gathers this many shown lines between two progress reports.
+constexpr int kLinesPerGatheringReport = 4096;
+
+// Held lines lie in blocks of a quarter megabyte (less the string's closing zero), and each block
+// is drawn whole: some three thousand record lines, which the editor takes in about 10 ms, so
+// that the window repaints and sees a cancel well within 100 ms, while the insertions cost little
+// more than one bulk insertion.
+constexpr std::size_t kHeldBlockBytes = (std::size_t{256} << 10) - 1;
 
 // Listed lines are no edit of the user's. Recorded for undo, every line appended would keep an
 // undo command of its own, costing time and memory; turning undo off also forgets its history.
@@ -91,7 +92,7 @@ class UndoOff {
 
 // Lines added and not yet drawn: the Windows-1251 text of `lines` lines apart by line feeds. The
 // text lies in a mapping of its own, so that the memory of a million held lines goes back to the
-// system as they are drawn.
+// system as they are drawn. A line longer than a block has a block of its own.
 // NOLINTNEXTLINE(bugprone-exception-escape): the allocator is always equal, so a move never copies
 struct HeldBlock {
   std::basic_string<char, std::char_traits<char>, MappedAllocator<char>> text;
@@ -170,26 +171,19 @@ class MemoLines : public TStrings {
     return AnsiString(held_[line.block].text.data() + line.begin, line.end - line.begin);
   }
 
-  AnsiString Text() const override { return Gather(false); }
+  AnsiString Text() const override { return TextWithLineEnds("\r\n"); }
 
   // The lines, held ones included, apart by line feeds.
   AnsiString JoinedText() const {
-    // toPlainText() would turn no-break spaces (byte 0xA0) into plain ones.
-    QString shown = edit_->document()->toRawText();
-    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    AnsiString text = FromQString(shown);
-    for (const HeldBlock& block : held_) {
-      if (ShownCount() > 0 || &block != &held_.front()) text += '\n';
-      text += block.text;
-    }
+    AnsiString text = TextWithLineEnds("\n");
+    if (!text.empty()) text.pop_back();
     return text;
   }
 
-  // Each slice leaves the held lines as soon as it is on the screen, also when a later one fails,
-  // and a block's memory goes with its last slice.
+  // Each block leaves the held lines as soon as it is on the screen, also when a later one fails.
   void DrawHeld() {
     if (held_.empty()) return;
-    const bool reported = held_.size() > 1 || held_.front().text.size() > kSliceBytes;
+    const bool reported = held_.size() > 1;
     if (reported) {
       BeginProgress(Ansi("Вывод строк в список"), static_cast<std::uint64_t>(heldCount_));
     }
@@ -197,32 +191,21 @@ class MemoLines : public TStrings {
     std::uint64_t drawn = 0;
     while (!held_.empty()) {
       if (MemoSliceSeam()) MemoSliceSeam()();
-      HeldBlock& block = held_.front();
-      // The slice: the block's first lines, up to the first line end past kSliceBytes.
-      const std::size_t end = std::min(block.text.find('\n', kSliceBytes), block.text.size());
-      const int lines = end == block.text.size()
-                            ? block.lines
-                            : 1 + static_cast<int>(std::count(
-                                      block.text.begin(),
-                                      block.text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-      RequireAddressSpaceForEditor(EditorRoomFor(
-          static_cast<std::size_t>(lines), end, static_cast<std::size_t>(ShownCount()),
-          static_cast<std::size_t>(edit_->document()->characterCount())));
-      QString text(static_cast<qsizetype>(end), Qt::Uninitialized);
-      Cp1251ToUtf16(std::string_view(block.text).substr(0, end),
-                    reinterpret_cast<char16_t*>(text.data()));  // QChar is UTF-16
+      const HeldBlock& block = held_.front();
+      RequireAddressSpaceForEditor(
+          EditorRoomFor(static_cast<std::size_t>(block.lines), block.text.size(),
+                        static_cast<std::size_t>(ShownCount()),
+                        static_cast<std::size_t>(edit_->document()->characterCount())));
+      QString text(static_cast<qsizetype>(block.text.size()), Qt::Uninitialized);
+      Cp1251ToUtf16(block.text, reinterpret_cast<char16_t*>(text.data()));  // QChar is UTF-16
       if (ShownCount() == 0) {
         edit_->setPlainText(text);
       } else {
         edit_->appendPlainText(text);
       }
-      drawn += static_cast<std::uint64_t>(lines);
-      heldCount_ -= lines;
-      if ((block.lines -= lines) == 0) {
-        held_.pop_front();
-      } else {
-        block.text.erase(0, end + 1);
-      }
+      drawn += static_cast<std::uint64_t>(block.lines);
+      heldCount_ -= block.lines;
+      held_.pop_front();
       if (reported) ReportProgress(drawn);
     }
   }
@@ -254,40 +237,65 @@ class MemoLines : public TStrings {
   }
 
  protected:
-  AnsiString TextToSave() override { return Gather(true); }
+  // Every line followed by CR LF. A listing of a million lines takes a second to gather, so the
+  // save reports its shown lines gathered, a run of them at a time.
+  AnsiString TextToSave() override {
+    const std::string_view lineEnd = "\r\n";
+    AnsiString text = RoomForLines(lineEnd.size());
+    const int shown = ShownCount();
+    BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(Count()));
+    for (int first = 0; first < shown; first += kLinesPerGatheringReport) {
+      ReportProgress(static_cast<std::uint64_t>(first));
+      AppendShownLines(text, first, std::min(first + kLinesPerGatheringReport, shown), lineEnd);
+    }
+    AppendHeldLines(text, lineEnd);
+    return text;
+  }
 
  private:
-  // Every line followed by CR LF. A listing of a million lines takes a second to gather, so for a
-  // save it reports lines gathered. The gathered text must fit in the memory budget: the
-  // document's character count holds each line's break, which becomes CR LF, one byte more a line.
-  AnsiString Gather(bool reportProgress) const {
+  // An empty text with room for every line and its line end, which must fit in the memory
+  // budget. The document's character count holds one break for each shown line.
+  AnsiString RoomForLines(std::size_t lineEndBytes) const {
     AnsiString text;
     const int count = Count();
     if (count == 0) return text;
     std::size_t size = static_cast<std::size_t>(edit_->document()->characterCount()) +
-                       static_cast<std::size_t>(count);
+                       static_cast<std::size_t>(count) * (lineEndBytes - 1);
     for (const HeldBlock& block : held_) size += block.text.size() + 1;
     RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
     text.reserve(size);
-    if (reportProgress) {
-      BeginProgress(Ansi("Подготовка списка к сохранению"), static_cast<std::uint64_t>(count));
+    return text;
+  }
+
+  // Every line, held ones included, followed by `lineEnd`.
+  AnsiString TextWithLineEnds(std::string_view lineEnd) const {
+    AnsiString text = RoomForLines(lineEnd.size());
+    AppendShownLines(text, 0, ShownCount(), lineEnd);
+    AppendHeldLines(text, lineEnd);
+    return text;
+  }
+
+  // Appends the shown lines from `first` up to `end`, each followed by `lineEnd`.
+  void AppendShownLines(AnsiString& text, int first, int end, std::string_view lineEnd) const {
+    QTextBlock block = edit_->document()->findBlockByNumber(first);
+    for (int line = first; line < end; ++line, block = block.next()) {
+      text += FromQString(block.text());
+      text += lineEnd;
     }
-    std::uint64_t gathered = 0;
-    if (ShownCount() > 0) {
-      for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
-        if (reportProgress) ReportProgress(gathered++);
-        text += FromQString(block.text());
-        text += "\r\n";
-      }
-    }
+  }
+
+  // Appends the held lines, each followed by `lineEnd`.
+  void AppendHeldLines(AnsiString& text, std::string_view lineEnd) const {
     for (const HeldBlock& block : held_) {
       for (const char c : block.text) {
-        if (c == '\n') text += '\r';
-        text += c;
+        if (c == '\n') {
+          text += lineEnd;
+        } else {
+          text += c;
+        }
       }
-      text += "\r\n";
+      text += lineEnd;
     }
-    return text;
   }
 
   // An empty document still has one empty block; it shows no lines.

@@ -10,14 +10,13 @@
 //
 // How a listed line reaches the screen: `ShowRecord` formats the record's line and passes it to
 // `Lines->Add`, which holds it back in the box, appended with a line feed to the Windows-1251
-// text of the last held block (a block holds up to 2 MB of lines). Once the handler has
-// returned, the command runner calls `DrawHeldLines` (so does a dialog before it opens): it takes
-// the held lines a slice of about a quarter megabyte at a time; for each, our code first checks
-// that the address space the editor may take for it is there, then the slice is decoded to
-// Unicode, appended to the editor in one call, and cut from its block (an emptied block is let
-// go); a progress report follows, which keeps the window live and may cancel the command.
-// Reading the lines (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read
-// where they are held.
+// text of the last held block (a block holds up to a quarter megabyte of lines). Once the
+// handler has returned, the command runner calls `DrawHeldLines` (and so does the scope of a
+// modal window before it opens, see command_events.h). It draws the held blocks one at a time:
+// our code first checks that the address space the editor may take for the block is there, then
+// the block is decoded to Unicode, appended to the editor in one call and let go; a progress
+// report follows, which keeps the window live and may cancel the command. Reading the lines
+// (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read where they are held.
 class TMemo : public TControl {
   // Declared before Lines, which points into it.
   std::unique_ptr<TStrings> lines_;
@@ -33,10 +32,10 @@ class TMemo : public TControl {
 };
 
 // Draws the lines that every memo box holds back, reporting progress when they are many (and so
-// may raise EAbort). Raises std::bad_alloc when the editor lacks the room for a slice; the
-// slices not drawn stay held.
+// may raise EAbort). Raises std::bad_alloc when the editor lacks the room for a block; the blocks
+// not drawn stay held.
 void DrawHeldLines();
 
-// Tests only: runs before each slice of held lines is drawn, so that a test can make the drawing
+// Tests only: runs before each block of held lines is drawn, so that a test can make the drawing
 // fail as an exhausted memory would.
 void SetMemoSliceSeam(std::function<void()> beforeSlice);

@@ -78,4 +78,36 @@ TEST_F(DialogsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerName
   EXPECT_EQ(dialog.FileName, folder.File("штат.dat"));
 }
 
+// A modal window opened by a command that has listed lines shows beside them: they are on the
+// screen before the window opens, not only once the command has ended.
+TEST_F(DialogsTest, EveryModalWindowOpensWithTheLinesListedBeforeItOnTheScreen) {
+  QString shownAtTheWindow;
+  SetDialogSeam(
+      {.OnMessage = [&](DialogSeam::MessageKind, const AnsiString&) { shownAtTheWindow = Shown(); },
+       .OnFileDialog = [&](const AnsiString&) -> std::optional<FilePath> {
+         shownAtTheWindow = Shown();
+         return std::nullopt;
+       }});
+  TOpenDialog openDialog;
+  TSaveDialog saveDialog;
+  const struct {
+    const char* window;
+    std::function<void()> open;
+  } cases[] = {
+      {"message", [] { ShowMessage(Ansi("Готово")); }},
+      {"error", [] { ShowMessageBox(DialogSeam::MessageKind::Error, Ansi("Ошибка")); }},
+      {"open dialog", [&] { openDialog.Execute(); }},
+      {"save dialog", [&] { saveDialog.Execute(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    form_->Memo->Clear();
+    shownAtTheWindow.clear();
+    form_->Memo->Lines->Add(Ansi("строка до окна"));
+    c.open();
+    EXPECT_EQ(shownAtTheWindow, FromUtf8("строка до окна"));
+  }
+  SetDialogSeam({});
+}
+
 }  // namespace
