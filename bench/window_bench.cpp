@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "event_gap_meter.h"
 #include "peak_memory.h"
 #include "platform/runtime/cp1251.h"
+#include "platform/runtime/mapped_memory.h"
+#include "platform/runtime/progress.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "support/records.h"
@@ -76,6 +79,15 @@ const std::string& AllMatchingDataFile() {
     record.Year = kMatchYear;
   }
   return BenchDataFile("matching", records);
+}
+
+// Records whose lines are the longest a record gives: a full name and a position that fill their
+// fields, numbers that print at their longest.
+const std::string& LongestLinesDataFile() {
+  const EmployeeRecord longest = MakeRecord(
+      std::string(55, 'W'), -1.23456789012345e-300, std::numeric_limits<int>::min(),
+      std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), std::string(35, 'W'));
+  return BenchDataFile("longest", std::vector<EmployeeRecord>(kRecords, longest));
 }
 
 QWidget* ShownProgressWindow() {
@@ -249,9 +261,11 @@ double PeakMbOf(void (TForm1::*handler)()) {
 
 // The peak memory "Открыть" adds to the process, beside that of the reading bulk load:
 // `peak_mb` and `bulk_peak_mb` (medians), `peak_ratio`, and `peak_bytes_per_record`, the figure
-// the memory guard needs.
+// the memory guard needs; for records of typical lines (0) and of the longest lines (1).
 void BM_OpenPeakMemory(benchmark::State& state) {
-  LargeFileWindow window;
+  const bool longest = state.range(0) == 1;
+  LargeFileWindow window(longest ? LongestLinesDataFile() : DataFileOf(kRecords));
+  state.SetLabel(longest ? "longest lines" : "typical lines");
   QPlainTextEdit* edit = ListingBox();
   std::vector<double> opens;
   std::vector<double> bulkLoads;
@@ -268,7 +282,12 @@ void BM_OpenPeakMemory(benchmark::State& state) {
   state.counters["peak_ratio"] = Median(opens) / Median(bulkLoads);
   state.counters["peak_bytes_per_record"] = Median(opens) * (1 << 20) / kRecords;
 }
-BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenPeakMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The peak memory per record of the sort and search commands on 1,000,000 records (the search
 // listing every one of them): `peak_bytes_per_record`, for the memory guard.
@@ -356,5 +375,109 @@ BENCHMARK(BM_OpenCancelled)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// Each mechanism that earns its place by speed or memory, set beside itself turned off in the
+// whole command it serves, on 1,000,000 records. Every iteration runs the command once with the
+// mechanism and once without, in turns of which goes first; the counters give the medians
+// (`on_ms`, `off_ms`), `off_over_on` for the time, `cpu_off_over_on` for the GUI thread's
+// processor time (which a busy machine does not stretch), and the peak memory each way.
+enum class Command { Open, QuickSort, ScanListingAll, ScanFindingFew, Save };
+
+struct MechanismRow {
+  const char* name;
+  void (*turn)(bool on);
+  Command command;
+};
+
+const MechanismRow kMechanismRows[] = {
+    {"own_mappings/open", SetOwnMappings, Command::Open},
+    {"own_mappings/quicksort", SetOwnMappings, Command::QuickSort},
+    {"own_mappings/scan_listing_all", SetOwnMappings, Command::ScanListingAll},
+    {"adaptive_progress_stride/open", SetAdaptiveProgressStride, Command::Open},
+    {"adaptive_progress_stride/quicksort", SetAdaptiveProgressStride, Command::QuickSort},
+    {"adaptive_progress_stride/scan_finding_few", SetAdaptiveProgressStride,
+     Command::ScanFindingFew},
+    {"cp1251_encode_tables/save", SetCp1251EncodeTables, Command::Save},
+};
+
+void (TForm1::*HandlerOf(Command command))() {
+  switch (command) {
+    case Command::Open:
+      return &TForm1::Button5Click;
+    case Command::QuickSort:
+      return &TForm1::Button6Click;
+    case Command::ScanListingAll:
+    case Command::ScanFindingFew:
+      return &TForm1::Button8Click;
+    case Command::Save:
+      return &TForm1::Button4Click;
+  }
+  return nullptr;
+}
+
+// Answers the file dialog with the given name.
+void AnswerFileDialogsWith(const std::string& fileName) {
+  SetDialogSeam({.OnMessage = {}, .OnFileDialog = [fileName](const AnsiString&) {
+                   return std::optional(fileName);
+                 }});
+}
+
+void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
+  LargeFileWindow window(row.command == Command::ScanListingAll ? AllMatchingDataFile()
+                                                                : DataFileOf(kRecords));
+  Form1->RadioGroup1->SetItemIndex(1);
+  Form1->Edit5->SetText(std::to_string(kMatchDay));
+  Form1->Edit8->SetText(std::to_string(kMatchMonth));
+  Form1->Edit9->SetText(std::to_string(kMatchYear));
+  const TempFolder saves;
+  const std::string dataFile = DataFileName;
+  void (TForm1::*handler)() = HandlerOf(row.command);
+  // Indexed by whether the mechanism was on.
+  std::vector<double> times[2];
+  std::vector<double> cpu[2];
+  std::vector<double> peaks[2];
+  int round = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool on = (round + turn) % 2 == 0;
+      RunHandler([] { Form1->Button3Click(); });
+      // Blocks are only ever taken with the setting they are given back with.
+      row.turn(on);
+      if (row.command == Command::Save) {
+        AnswerFileDialogsWith(dataFile);
+        RunHandler([] { Form1->Button5Click(); });
+        AnswerFileDialogsWith(saves.File("listing.txt"));
+      }
+      PeakMemory peak;
+      const Clock::time_point start = Clock::now();
+      const double startCpu = ThreadCpuMilliseconds();
+      RunHandler([handler] { (Form1->*handler)(); });
+      cpu[on].push_back(ThreadCpuMilliseconds() - startCpu);
+      times[on].push_back(MillisecondsSince(start));
+      peaks[on].push_back(peak.GrowthMb());
+      RunHandler([] { Form1->Button3Click(); });
+      row.turn(true);
+    }
+    state.SetIterationTime(times[1].back() / 1e3);
+    ++round;
+  }
+  state.counters["on_ms"] = Median(times[1]);
+  state.counters["off_ms"] = Median(times[0]);
+  state.counters["off_over_on"] = Median(times[0]) / Median(times[1]);
+  state.counters["cpu_off_over_on"] = Median(cpu[0]) / Median(cpu[1]);
+  state.counters["peak_on_mb"] = Median(peaks[1]);
+  state.counters["peak_off_mb"] = Median(peaks[0]);
+}
+
+const bool kMechanismRowsRegistered = [] {
+  for (const MechanismRow& row : kMechanismRows) {
+    benchmark::RegisterBenchmark((std::string("BM_MechanismOnAndOff/") + row.name).c_str(),
+                                 BM_MechanismOnAndOff, row)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(4);
+  }
+  return true;
+}();
 
 }  // namespace

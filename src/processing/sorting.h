@@ -11,9 +11,9 @@
 // whole records pair by pair would, including where that order disagrees with calendar order;
 // they decide on compact copies of the compared fields (at most 32 bytes a record, freed on
 // return) and place the 112-byte records at the end. Both report progress
-// (platform/progress.h); a cancel raised there leaves `records` untouched, since the records
-// move only after the last report. Both take at most kMostRecords records (data/data_file.h),
-// as many as a reader ever loads.
+// (platform/runtime/progress.h); a cancel raised there leaves `records` untouched, since the
+// records move only after the last report. Both take at most kMostRecords records
+// (data/data_file.h), as many as a reader ever loads.
 
 // Straight selection: for every pair i < j, first the record with the later start date (later
 // in day, month and year alike) is brought forward to i, then the smaller department number.

@@ -25,27 +25,23 @@ constexpr std::array<char16_t, 64> kUpperHalfStart = {
     u'\u0451', u'\u2116', u'\u0454', u'\u00BB', u'\u0458', u'\u0405', u'\u0455', u'\u0457',
 };
 
-constexpr std::array<char16_t, 256> MakeDecodeTable() {
-  std::array<char16_t, 256> table{};
-  for (std::size_t byte = 0; byte < 0x80; ++byte) table[byte] = static_cast<char16_t>(byte);
-  for (std::size_t byte = 0x80; byte < 0xC0; ++byte) table[byte] = kUpperHalfStart[byte - 0x80];
-  for (std::size_t byte = 0xC0; byte < 0x100; ++byte) {
-    table[byte] = static_cast<char16_t>(0x0410 + (byte - 0xC0));
-  }
-  return table;
+constexpr char16_t Decode(std::size_t byte) {
+  if (byte < 0x80) return byte;
+  if (byte < 0xC0) return kUpperHalfStart[byte - 0x80];
+  return static_cast<char16_t>(0x0410 + (byte - 0xC0));
 }
 
-constexpr std::array<char16_t, 256> kDecode = MakeDecodeTable();
-
-// Most of the upper half lies in U+0400..U+045F; a direct index serves those. Byte 0 marks a gap,
-// which is safe because no character of that block maps to byte 0.
+// Encoding looks characters up in two tables, which make saving a long listing markedly quicker
+// than a search of the code page would (README, "Mechanisms"). Most of the upper half lies in
+// U+0400..U+045F; a direct index serves those. Byte 0 marks a gap, which is safe because no
+// character of that block maps to byte 0.
 constexpr char32_t kCyrillicFirst = 0x0400;
 constexpr std::size_t kCyrillicCount = 0x60;
 
 constexpr std::array<unsigned char, kCyrillicCount> MakeCyrillicEncodeTable() {
   std::array<unsigned char, kCyrillicCount> table{};
   for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
-    const char32_t codePoint = kDecode[byte];
+    const char32_t codePoint = Decode(byte);
     if (codePoint >= kCyrillicFirst && codePoint < kCyrillicFirst + kCyrillicCount) {
       table[codePoint - kCyrillicFirst] = static_cast<unsigned char>(byte);
     }
@@ -67,7 +63,7 @@ constexpr bool InCyrillicBlock(char32_t codePoint) {
 constexpr std::size_t CountOtherCharacters() {
   std::size_t count = 0;
   for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
-    if (!InCyrillicBlock(kDecode[byte])) ++count;
+    if (!InCyrillicBlock(Decode(byte))) ++count;
   }
   return count;
 }
@@ -77,8 +73,8 @@ constexpr std::array<CodePointByte, CountOtherCharacters()> MakeOtherEncodeTable
   std::array<CodePointByte, CountOtherCharacters()> table{};
   std::size_t next = 0;
   for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
-    if (!InCyrillicBlock(kDecode[byte])) {
-      table[next++] = {kDecode[byte], static_cast<unsigned char>(byte)};
+    if (!InCyrillicBlock(Decode(byte))) {
+      table[next++] = {Decode(byte), static_cast<unsigned char>(byte)};
     }
   }
   std::sort(table.begin(), table.end(),
@@ -104,12 +100,26 @@ constexpr std::optional<unsigned char> Encode(char32_t codePoint) {
 
 constexpr bool EncodesEveryByteBack() {
   for (std::size_t byte = 0; byte < 0x100; ++byte) {
-    const auto encoded = Encode(kDecode[byte]);
+    const auto encoded = Encode(Decode(byte));
     if (!encoded || *encoded != byte) return false;
   }
   return true;
 }
 static_assert(EncodesEveryByteBack(), "the code page table maps two bytes to one character");
+
+bool encodeTables = true;
+
+// What encoding does without its tables: a search of the code page.
+std::optional<unsigned char> SearchCodePage(char32_t codePoint) {
+  for (std::size_t byte = 0; byte < 0x100; ++byte) {
+    if (Decode(byte) == codePoint) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
+std::optional<unsigned char> EncodeAtRunTime(char32_t codePoint) {
+  return encodeTables ? Encode(codePoint) : SearchCodePage(codePoint);
+}
 
 // The error texts are built from the table itself, never through Ansi() or the throwing
 // converters, so reporting a conversion error cannot fail in turn.
@@ -205,8 +215,10 @@ std::optional<char32_t> DecodeUtf8Sequence(std::string_view text, std::size_t& p
 
 bool IsCp1251Character(char32_t codePoint) { return Encode(codePoint).has_value(); }
 
+void SetCp1251EncodeTables(bool on) { encodeTables = on; }
+
 char16_t* Cp1251ToUtf16(std::string_view text, char16_t* out) {
-  for (const char byte : text) *out++ = kDecode[static_cast<unsigned char>(byte)];
+  for (const char byte : text) *out++ = Decode(static_cast<unsigned char>(byte));
   return out;
 }
 
@@ -225,7 +237,7 @@ AnsiString Utf16ToCp1251(std::u16string_view text) {
       result[length++] = static_cast<char>(unit);
       continue;
     }
-    if (const auto byte = Encode(unit)) {
+    if (const auto byte = EncodeAtRunTime(unit)) {
       result[length++] = static_cast<char>(*byte);
       continue;
     }
@@ -243,7 +255,7 @@ AnsiString Utf16ToCp1251(std::u16string_view text) {
 std::string Cp1251ToUtf8(std::string_view text) {
   std::string result;
   result.reserve(text.size());
-  for (const char byte : text) AppendUtf8(result, kDecode[static_cast<unsigned char>(byte)]);
+  for (const char byte : text) AppendUtf8(result, Decode(static_cast<unsigned char>(byte)));
   return result;
 }
 
@@ -269,7 +281,7 @@ AnsiString EncodeUtf8(std::string_view text, BadSequence badSequence, Missing mi
       ++position;
       continue;
     }
-    const auto byte = Encode(*codePoint);
+    const auto byte = EncodeAtRunTime(*codePoint);
     result.push_back(byte ? static_cast<char>(*byte) : missing(*codePoint));
   }
   return result;

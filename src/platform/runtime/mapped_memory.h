@@ -4,17 +4,19 @@
 #include <new>
 #include <type_traits>
 
-// Memory for large arrays and buffers, each block in a mapping of its own:
-// - freed, a block goes back to the system at once; freed to the heap it would stay with the
-//   process, since the editor's large arrays are mapped apart from the heap and never reuse it;
-// - a block of a huge page (2 MB) or more is aligned to and advised for huge pages, where the
-//   system offers them (transparent huge pages in "madvise" mode, Debian's default): with small
-//   pages the processor spends a good part of a sort of a million records looking up pages.
+// Memory for large arrays and buffers, each block in a mapping of its own. Freed, a block goes
+// back to the system at once; freed to the heap it would stay with the process, since the
+// editor's large arrays are mapped apart from the heap and never reuse it. A long listing's
+// command peaks markedly lower so (README, "Mechanisms").
 
 // At least `bytes` bytes aligned for any object; raises bad_alloc when the system has no room.
 void* AllocateMapped(std::size_t bytes);
 // Frees a block from AllocateMapped, given the same size.
 void FreeMapped(void* block, std::size_t bytes) noexcept;
+
+// Benchmarks only, and only while no block is allocated: with `on` false, blocks come from the
+// heap (malloc), so that the two can be measured beside each other in one run.
+void SetOwnMappings(bool on);
 
 // For a container that may grow large: std::vector<T, MappedAllocator<T>>.
 template <typename T>

@@ -14,6 +14,7 @@ constexpr auto kPollInterval = std::chrono::microseconds(100);
 constexpr std::uint64_t kLargestStride = std::uint64_t{1} << 24;
 
 ProgressClock readClock = Clock::now;
+bool adaptiveStride = true;
 ProgressSink* currentSink = nullptr;
 std::uint64_t stride = 1;
 Clock::time_point lastPoll;
@@ -51,6 +52,7 @@ void Poll(std::uint64_t done) {
     const auto took = static_cast<std::uint64_t>(sinceLastPoll.count());
     stride = std::max<std::uint64_t>(1, stride * wanted / took);
   }
+  if (!adaptiveStride) stride = 1;
   lastPoll = now;
   callsUntilPoll = stride;
   if (now - lastUpdate >= kUpdateInterval) {
@@ -60,6 +62,8 @@ void Poll(std::uint64_t done) {
 }
 
 }  // namespace progress_detail
+
+void SetAdaptiveProgressStride(bool adaptive) { adaptiveStride = adaptive; }
 
 void SetProgressClock(ProgressClock newClock) {
   readClock = newClock != nullptr ? newClock : Clock::now;

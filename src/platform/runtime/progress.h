@@ -54,7 +54,8 @@ void Poll(std::uint64_t done);
 // each stage at once. The stride is sized so that the clock is read about every 0.1 ms; when
 // units turn slower, the late look cuts it at once to what the new pace needs, so even units a
 // thousand times slower than the ones it grew on leave the sink without news for at most about
-// a fifth of a second.
+// a fifth of a second. Reading the clock at every report instead makes a scan of a large file
+// markedly slower (README, "Mechanisms").
 inline void ReportProgress(std::uint64_t done) {
   if (--progress_detail::callsUntilPoll == 0) progress_detail::Poll(done);
 }
@@ -63,3 +64,7 @@ inline void ReportProgress(std::uint64_t done) {
 // nullptr restores it. A test gives a clock it moves by hand to check the pacing without waiting.
 using ProgressClock = std::chrono::steady_clock::time_point (*)();
 void SetProgressClock(ProgressClock clock);
+
+// Benchmarks only: with `adaptive` false, every report reads the clock, so that the two can be
+// measured beside each other in one run.
+void SetAdaptiveProgressStride(bool adaptive);

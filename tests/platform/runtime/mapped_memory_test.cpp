@@ -12,27 +12,24 @@
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
 
 bool Mapped(const void* block, std::size_t bytes) {
   std::vector<unsigned char> resident((bytes + 4095) / 4096);
   return ::mincore(const_cast<void*>(block), bytes, resident.data()) == 0;
 }
 
-// Blocks on either side of the huge page size: every byte is usable, a large block starts on a
-// huge page boundary, and once freed no block is mapped any longer.
+// Blocks on either side of a page's size: every byte is usable, and once freed no block is mapped
+// any longer.
 TEST(MappedMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
   for (const std::size_t bytes :
-       {std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1, 5 * kHugePage + 12345}) {
+       {std::size_t{1}, kPage - 1, kPage, kPage + 1, 1280 * kPage + 12345}) {
     SCOPED_TRACE(bytes);
     void* block = AllocateMapped(bytes);
     ASSERT_NE(block, nullptr);
     std::memset(block, 0x5A, bytes);
     EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0x5A);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
-    if (bytes >= kHugePage) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
-    }
     ASSERT_TRUE(Mapped(block, bytes));
     FreeMapped(block, bytes);
     EXPECT_FALSE(Mapped(block, bytes));
@@ -40,11 +37,10 @@ TEST(MappedMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
   }
 }
 
-// A vector that grows from small mappings into huge-page ones and moves between them keeps its
-// elements.
-TEST(MappedMemoryTest, AVectorGrowingPastAHugePageKeepsItsElements) {
+// A vector that grows through ever larger mappings and moves between them keeps its elements.
+TEST(MappedMemoryTest, AVectorGrowingThroughManyMappingsKeepsItsElements) {
   std::vector<std::uint64_t, MappedAllocator<std::uint64_t>> numbers;
-  constexpr std::size_t kCount = 3 * kHugePage / sizeof(std::uint64_t);
+  constexpr std::size_t kCount = 1536 * kPage / sizeof(std::uint64_t);
   for (std::size_t i = 0; i < kCount; ++i) numbers.push_back(i);
   auto moved = std::move(numbers);
   moved.shrink_to_fit();
