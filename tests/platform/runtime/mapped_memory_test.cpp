@@ -10,6 +10,8 @@
 #include <numeric>
 #include <vector>
 
+#include "support/process_resources.h"
+
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -37,6 +39,25 @@ TEST(MappedMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
     FreeMapped(block, bytes);
     EXPECT_FALSE(Mapped(block, bytes));
     EXPECT_EQ(errno, ENOMEM);
+  }
+}
+
+// The process's address space grows by the block rounded up to a page, or to a huge page from a
+// huge page on (what aligning took is given back at once), and is as it was once the block is
+// freed.
+TEST(MappedMemoryTest, ABlockTakesItsRoundedSizeAndGivesItAllBack) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (const std::size_t bytes :
+       {std::size_t{1}, page + 1, kHugePage - 1, kHugePage, kHugePage + 1, 5 * kHugePage + 12345}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t unit = bytes < kHugePage ? page : kHugePage;
+    const std::size_t before = MappedBytes();
+    void* block = AllocateMapped(bytes);
+    const std::size_t taken = MappedBytes();
+    FreeMapped(block, bytes);
+    const std::size_t after = MappedBytes();
+    EXPECT_EQ(taken - before, (bytes + unit - 1) / unit * unit);
+    EXPECT_EQ(after, before);
   }
 }
 
