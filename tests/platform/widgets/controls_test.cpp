@@ -83,7 +83,9 @@ TEST_F(ControlsTest, TypedTextReachesTheProgramAsWindows1251AndUnstorableCharact
         QWidget* box = inMemo ? static_cast<QWidget*>(plainEdit_) : lineEdit_;
         way.enter(box, FromUtf8(c.typed));
         TypeText(box, QStringLiteral("!"));
-        const AnsiString read = inMemo ? form_->Memo->Lines->Strings(0) : form_->Edit->GetText();
+        // A character Windows-1251 lacks would raise here.
+        AnsiString read;
+        EXPECT_NO_THROW(read = inMemo ? form_->Memo->Lines->Strings(0) : form_->Edit->GetText());
         EXPECT_EQ(read, "[" + AnsiString(c.bytes) + "!]");
       }
     }

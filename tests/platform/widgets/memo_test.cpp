@@ -152,10 +152,10 @@ TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     const char* focused;
-    std::vector<AnsiString> lines;
+    QStringList lines;
   };
-  const std::vector<AnsiString> same = {"ab"};
-  const std::vector<AnsiString> split = {"a", "b"};
+  const QStringList same = {"ab"};
+  const QStringList split = {"a", "b"};
   const Case cases[] = {
       {"Tab", Qt::Key_Tab, Qt::NoModifier, "Button", same},
       {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "Edit", same},
@@ -176,9 +176,10 @@ TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
     QTest::keyClick(plainEdit_, c.key, c.modifiers);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focused);
-    std::vector<AnsiString> lines;
-    for (int i = 0; i < form_->Memo->Lines->Count(); ++i) {
-      lines.push_back(form_->Memo->Lines->Strings(i));
+    QStringList lines;
+    for (QTextBlock block = plainEdit_->document()->begin(); block.isValid();
+         block = block.next()) {
+      lines.append(block.text());
     }
     EXPECT_EQ(lines, c.lines);
   }
