@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -567,6 +570,30 @@ TEST_F(Form1Test, SaveResultsInTheUtf8FilterWritesTheListingAsUtf8WithLineFeeds)
   EXPECT_EQ(firstFilter, QString::fromUtf8("Текстовый файл (*.txt)"));
   EXPECT_EQ(Form1->SaveDialog1->FilterIndex, 2);
   EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing);
+
+  // The next time it offers the UTF-8 filter, and replaces the file without asking.
+  Form1->Memo1->Lines->Add(Ansi("ещё строка"));
+  QString offered;
+  bool asked = false;
+  const ModalAnswer again(
+      [&](QWidget* modal) {
+        offered = modal->findChild<QComboBox*>("fileTypeCombo")->currentText();
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromUtf8("результаты"));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  const ModalAnswer question(
+      [&](QWidget* box) {
+        asked = true;
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+      },
+      [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+  Click("Button4");
+  ASSERT_TRUE(again.Answered());
+  EXPECT_EQ(offered, QString::fromUtf8("Текстовый файл UTF-8 (*.txt)"));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing + "ещё строка\n");
 }
 
 TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
@@ -888,6 +915,60 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + expected});
+}
+
+// The names the real file dialog lists in its folder once it has read them, or what it lists
+// after ten seconds.
+QStringList ListedInFileDialog(QWidget* dialog, const QStringList& awaited) {
+  auto* view = dialog->findChild<QAbstractItemView*>("listView");
+  EXPECT_NE(view, nullptr);
+  QStringList listed;
+  QTest::qWaitFor([&] {
+    listed.clear();
+    const QModelIndex folder = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+      listed.append(view->model()->index(row, 0, folder).data().toString());
+    }
+    listed.sort();
+    return std::all_of(awaited.begin(), awaited.end(),
+                       [&](const QString& name) { return listed.contains(name); });
+  });
+  return listed;
+}
+
+// The open dialog lists data files first and every file under its second filter, those without
+// an extension among them; one of those, chosen in the list, is opened by its own name.
+TEST_F(Form1Test, RealOpenDialogListsDataFilesOrAllAndOpensAFileWithoutAnExtension) {
+  const std::string bare =
+      folder_.WriteFile("staff", FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}));
+  folder_.WriteFile("staff.dat", "");
+  folder_.WriteFile("notes.txt", "");
+  dialogs_.UseRealFileDialogs();
+  Form1->OpenDialog1->FileName = folder_.File("placeholder");
+  QStringList dataFiles;
+  QStringList allFiles;
+  const ModalAnswer answer(
+      [&](QWidget* modal) {
+        dataFiles = ListedInFileDialog(modal, {"staff.dat"});
+        QTest::keyClick(modal->findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
+        allFiles = ListedInFileDialog(modal, {"notes.txt", "staff", "staff.dat"});
+        auto* view = modal->findChild<QAbstractItemView*>("listView");
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+          const QModelIndex item = view->model()->index(row, 0, view->rootIndex());
+          if (item.data().toString() == "staff") view->setCurrentIndex(item);
+        }
+        QTest::keyClick(modal->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  Click("Button5");
+  ASSERT_TRUE(answer.Answered());
+  EXPECT_EQ(dataFiles, QStringList{"staff.dat"});
+  EXPECT_EQ(allFiles, (QStringList{"notes.txt", "staff", "staff.dat"}));
+  EXPECT_EQ(DataFileName, bare);
+  EXPECT_EQ(MainWindowListing(),
+            (std::vector<std::string>{"--------- Все сведения ---------",
+                                      ListedLine("Сидоров", "7", "1.2.2003", "техник")}));
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
 }
 
 // Answers the real file dialog that comes up next by typing `fileName` into it.
