@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -296,6 +297,14 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
     form_->Button->OnClick = [&] {
       ++commands;
       Work(Milliseconds(20'000), [&] { return interfered; });
+      // A click the window system queued during the last stretch of work, after the last report.
+      auto* check = window_->findChild<QCheckBox*>("Check");
+      const QPointF at = check->rect().center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            check, new QMouseEvent(type, at, check->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                   Qt::NoModifier));
+      }
     };
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
@@ -303,6 +312,7 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
       interfered = true;
     });
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(interfered);
     EXPECT_EQ(commands, 1);
     EXPECT_EQ(checkClicks, 0);
