@@ -307,7 +307,9 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
       }
     };
     QObject guard;
+    QWidget* focusAtStart = nullptr;
     QTimer::singleShot(0, &guard, [&] {
+      focusAtStart = window_->focusWidget();
       for (const Interference& interference : interferences) interference.send();
       interfered = true;
     });
@@ -321,6 +323,7 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
     EXPECT_EQ(scrolledBy, 0);
     EXPECT_FALSE(menuCame);
     EXPECT_FALSE(shortcutPressed);
+    EXPECT_EQ(window_->focusWidget(), focusAtStart);
     EXPECT_EQ(form_->Memo->GetText().substr(0, before.size()), before);
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(messages_.empty());
