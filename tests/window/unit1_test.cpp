@@ -936,8 +936,8 @@ QStringList ListedInFileDialog(QWidget* dialog, const QStringList& awaited) {
   return listed;
 }
 
-// The open dialog lists data files first and every file under its second filter, those without
-// an extension among them; one of those, chosen in the list, is opened by its own name.
+// The open dialog lists only data files under its first filter and every file under its second,
+// those without an extension among them; one of those, chosen in the list, opens by its own name.
 TEST_F(Form1Test, RealOpenDialogListsDataFilesOrAllAndOpensAFileWithoutAnExtension) {
   const std::string bare =
       folder_.WriteFile("staff", FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}));
