@@ -24,8 +24,13 @@ ProbeForm::ProbeForm() : TForm(kProbeDesign) {
       Insert<TEdit>({.Name = "Edit", .Left = 8, .Top = 8, .Width = 200, .Height = 24, .Text = ""});
   Memo = Insert<TMemo>(
       {.Name = "Memo", .Left = 8, .Top = 40, .Width = 300, .Height = 200, .Text = ""});
-  Button = Insert<TButton>(
-      {.Name = "Button", .Left = 320, .Top = 8, .Width = 100, .Height = 30, .Text = "Выполнить"});
+  Button = Insert<TButton>({.Name = "Button",
+                            .Left = 320,
+                            .Top = 8,
+                            .Width = 100,
+                            .Height = 30,
+                            .Text = "Выполнить",
+                            .Shortcut = StandardShortcut::Save});
   Check = Insert<TCheckBox>(
       {.Name = "Check", .Left = 320, .Top = 48, .Width = 100, .Height = 24, .Text = "Флажок"});
   Radio = Insert<TRadioGroup>({.Name = "Radio",

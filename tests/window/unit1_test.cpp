@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +53,7 @@
 #include "support/long_command.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
+#include "support/process_resources.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
@@ -565,6 +570,30 @@ TEST_F(Form1Test, SaveResultsInTheUtf8FilterWritesTheListingAsUtf8WithLineFeeds)
   EXPECT_EQ(firstFilter, QString::fromUtf8("Текстовый файл (*.txt)"));
   EXPECT_EQ(Form1->SaveDialog1->FilterIndex, 2);
   EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing);
+
+  // The next time it offers the UTF-8 filter, and replaces the file without asking.
+  Form1->Memo1->Lines->Add(Ansi("ещё строка"));
+  QString offered;
+  bool asked = false;
+  const ModalAnswer again(
+      [&](QWidget* modal) {
+        offered = modal->findChild<QComboBox*>("fileTypeCombo")->currentText();
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromUtf8("результаты"));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  const ModalAnswer question(
+      [&](QWidget* box) {
+        asked = true;
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+      },
+      [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+  Click("Button4");
+  ASSERT_TRUE(again.Answered());
+  EXPECT_EQ(offered, QString::fromUtf8("Текстовый файл UTF-8 (*.txt)"));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing + "ещё строка\n");
 }
 
 TEST_F(Form1Test, CreateOrOpenThatFailsShowsItsMessageAndKeepsTheChosenName) {
@@ -886,6 +915,60 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   EXPECT_EQ(DataFileName, expected);
   EXPECT_TRUE(std::filesystem::exists(expected));
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Создали новый файл: " + expected});
+}
+
+// The names the real file dialog lists in its folder once it has read them, or what it lists
+// after ten seconds.
+QStringList ListedInFileDialog(QWidget* dialog, const QStringList& awaited) {
+  auto* view = dialog->findChild<QAbstractItemView*>("listView");
+  EXPECT_NE(view, nullptr);
+  QStringList listed;
+  QTest::qWaitFor([&] {
+    listed.clear();
+    const QModelIndex folder = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+      listed.append(view->model()->index(row, 0, folder).data().toString());
+    }
+    listed.sort();
+    return std::all_of(awaited.begin(), awaited.end(),
+                       [&](const QString& name) { return listed.contains(name); });
+  });
+  return listed;
+}
+
+// The open dialog lists only data files under its first filter and every file under its second,
+// those without an extension among them; one of those, chosen in the list, opens by its own name.
+TEST_F(Form1Test, RealOpenDialogListsDataFilesOrAllAndOpensAFileWithoutAnExtension) {
+  const std::string bare =
+      folder_.WriteFile("staff", FileImage({MakeRecord("Сидоров", 7, 1, 2, 2003, "техник")}));
+  folder_.WriteFile("staff.dat", "");
+  folder_.WriteFile("notes.txt", "");
+  dialogs_.UseRealFileDialogs();
+  Form1->OpenDialog1->FileName = folder_.File("placeholder");
+  QStringList dataFiles;
+  QStringList allFiles;
+  const ModalAnswer answer(
+      [&](QWidget* modal) {
+        dataFiles = ListedInFileDialog(modal, {"staff.dat"});
+        QTest::keyClick(modal->findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
+        allFiles = ListedInFileDialog(modal, {"notes.txt", "staff", "staff.dat"});
+        auto* view = modal->findChild<QAbstractItemView*>("listView");
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+          const QModelIndex item = view->model()->index(row, 0, view->rootIndex());
+          if (item.data().toString() == "staff") view->setCurrentIndex(item);
+        }
+        QTest::keyClick(modal->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  Click("Button5");
+  ASSERT_TRUE(answer.Answered());
+  EXPECT_EQ(dataFiles, QStringList{"staff.dat"});
+  EXPECT_EQ(allFiles, (QStringList{"notes.txt", "staff", "staff.dat"}));
+  EXPECT_EQ(DataFileName, bare);
+  EXPECT_EQ(MainWindowListing(),
+            (std::vector<std::string>{"--------- Все сведения ---------",
+                                      ListedLine("Сидоров", "7", "1.2.2003", "техник")}));
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
 }
 
 // Answers the real file dialog that comes up next by typing `fileName` into it.
@@ -1333,6 +1416,136 @@ TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverythin
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
+}
+
+// A day's work in one window: every kind of command, let finish, failing and cancelled, again and
+// again in one process. After many rounds the process holds the same descriptors and the same
+// anonymous mappings as after the first few: nothing a command opens, maps or holds outlives it.
+TEST_F(LongCommandTest, ALongSessionLeavesNoDescriptorOrMappingBehind) {
+  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  const std::string staff = folder_.File("staff.dat");
+  const std::string results = folder_.File("results.txt");
+  // Long enough to list in several slices and held blocks.
+  const std::string many = folder_.WriteFile("many.dat", FileImage(RandomRecords(40'000)));
+  // The next write of the file layer fails once, as a full disk would fail it.
+  struct FailingWrite : InstalledFileCallHook {
+    std::optional<InjectedFault> Before(FileCall call) override {
+      if (call != FileCall::Write || !armed) return std::nullopt;
+      armed = false;
+      return InjectedFault{EIO};
+    }
+    bool armed = false;
+  } failingWrite;
+  const auto cancelAt = [&](const char* stage, const std::function<void()>& start) {
+    const ProgressStages stages(stage);
+    start();
+    EXPECT_TRUE(stages.Cancelled()) << stage;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    int errors;  // the error or message boxes it shows
+  };
+  const Step steps[] = {
+      {"create", [&] { CreateDataFile(staff); }, 0},
+      {"add",
+       [&] {
+         for (int i = 1; i <= 3; ++i) AddRecord({"Иванов", "1", "5", "6", "2001", "инженер"});
+       },
+       0},
+      {"a refused add",
+       [&] {
+         AddRecord({"Иванов", "один", "5", "6", "2001", "инженер"});
+       },
+       1},
+      {"an add whose write fails",
+       [&] {
+         failingWrite.armed = true;
+         AddRecord({"Петрова", "2", "5", "6", "2001", "бухгалтер"});
+       },
+       1},
+      {"open", [&] { OpenDataFile(staff); }, 0},
+      {"open of a missing file", [&] { OpenDataFile(folder_.File("missing.dat")); }, 1},
+      {"open cancelled in its dialog",
+       [&] {
+         AnswerFileDialog(std::nullopt);
+         Click("Button5");
+       },
+       0},
+      {"drop", [&] { DropFiles(nullptr, {staff}); }, 0},
+      {"both sorts",
+       [&] {
+         for (const int item : {0, 1}) {
+           Form1->RadioGroup1->SetItemIndex(item);
+           Click("Button6");
+         }
+       },
+       0},
+      {"both searches",
+       [&] {
+         Find<QCheckBox>("CheckBox1")->setChecked(true);
+         Find<QCheckBox>("CheckBox2")->setChecked(true);
+         SetSearchKey("5", "6", "2001");
+         Click("Button8");
+         Click("Button9");
+         Find<QCheckBox>("CheckBox1")->setChecked(false);
+         Find<QCheckBox>("CheckBox2")->setChecked(false);
+       },
+       0},
+      {"save in both filters",
+       [&] {
+         for (const int filter : {1, 2}) {
+           Form1->SaveDialog1->FilterIndex = filter;
+           AnswerFileDialog(results);
+           Click("Button4");
+         }
+         Form1->SaveDialog1->FilterIndex = 1;
+       },
+       0},
+      {"a save into a folder that is not there",
+       [&] {
+         AnswerFileDialog(folder_.File("missing/results.txt"));
+         Click("Button4");
+       },
+       1},
+      {"a long open let finish", [&] { OpenDataFile(many); }, 0},
+      {"a long save cancelled",
+       [&] {
+         AnswerFileDialog(results);
+         cancelAt("Сохранение результатов", [&] { Click("Button4"); });
+       },
+       0},
+      {"clear", [&] { Click("Button3"); }, 0},
+      {"a long open cancelled while it reads",
+       [&] { cancelAt("Чтение файла данных", [&] { OpenDataFile(many); }); }, 0},
+      {"a long open cancelled while it lists",
+       [&] { cancelAt("Вывод строк в список", [&] { OpenDataFile(many); }); }, 0},
+      {"a long sort cancelled",
+       [&] {
+         Form1->RadioGroup1->SetItemIndex(1);
+         cancelAt("Сортировка QuickSort", [&] { Click("Button6"); });
+       },
+       0},
+      {"clear again", [&] { Click("Button3"); }, 0},
+  };
+  constexpr int kWarmRounds = 3;
+  constexpr int kRounds = 15;
+  ProcessResources warm;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE(round);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      dialogs_.messages.clear();
+      step.run();
+      EXPECT_EQ(dialogs_.messages.size(), static_cast<std::size_t>(step.errors))
+          << dialogs_.LastError();
+    }
+    if (round == kWarmRounds) warm = ReadProcessResources();
+  }
+  const ProcessResources last = ReadProcessResources();
+  EXPECT_EQ(last.descriptors, warm.descriptors);
+  EXPECT_EQ(last.anonymousMappings, warm.anonymousMappings);
+  EXPECT_EQ(last.anonymousBytes, warm.anonymousBytes);
 }
 
 TEST_F(LongCommandTest, ClicksKeysDropsAndTheCloseBoxDuringALongCommandDoNothing) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -49,7 +50,9 @@ bool IsUserInput(QEvent::Type type) {
 // theirs.
 class FormInputBlocker : public QObject {
  public:
-  FormInputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+  FormInputBlocker() : focus_(QApplication::focusWidget()) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~FormInputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
   FormInputBlocker(const FormInputBlocker&) = delete;
   FormInputBlocker& operator=(const FormInputBlocker&) = delete;
@@ -64,8 +67,18 @@ class FormInputBlocker : public QObject {
       event->ignore();
       return true;
     }
+    // QApplication gives a clicked control the focus before any filter sees the click.
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        !focus_.isNull() && focus_->window() == window) {
+      focus_->setFocus(Qt::OtherFocusReason);
+    }
     return IsUserInput(event->type());
   }
+
+ private:
+  // Where the keyboard's focus was when the command began.
+  QPointer<QWidget> focus_;
 };
 
 enum class CommandState { Idle, Running, HandlingEvents };

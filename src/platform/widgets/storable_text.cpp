@@ -13,15 +13,16 @@ bool IsControl(QChar character) {
 bool IsStorable(QChar character) { return IsCp1251Character(character.unicode()); }
 
 // The characters of `text` that `keep` takes; a cursor `position` moves back over those dropped
-// before it.
+// before it (where it stood in `text`, not where it has got to).
 template <class Keep>
 QString KeptOnly(const QString& text, Keep keep, int* position = nullptr) {
+  const int cursor = position != nullptr ? *position : 0;
   QString kept;
   kept.reserve(text.size());
   for (int i = 0; i < text.size(); ++i) {
     if (keep(text[i])) {
       kept.append(text[i]);
-    } else if (position != nullptr && i < *position) {
+    } else if (position != nullptr && i < cursor) {
       --*position;
     }
   }

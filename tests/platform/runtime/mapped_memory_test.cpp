@@ -10,6 +10,8 @@
 #include <numeric>
 #include <vector>
 
+#include "support/process_resources.h"
+
 namespace {
 
 constexpr std::size_t kPage = 4096;
@@ -34,6 +36,22 @@ TEST(MappedMemoryTest, BlocksAreWholeAlignedAndGoneOnceFreed) {
     FreeMapped(block, bytes);
     EXPECT_FALSE(Mapped(block, bytes));
     EXPECT_EQ(errno, ENOMEM);
+  }
+}
+
+// The process's address space grows by the block rounded up to a page, and is as it was once the
+// block is freed.
+TEST(MappedMemoryTest, ABlockTakesItsRoundedSizeAndGivesItAllBack) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (const std::size_t bytes : {std::size_t{1}, page - 1, page, page + 1, 1280 * page + 12345}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t before = MappedBytes();
+    void* block = AllocateMapped(bytes);
+    const std::size_t taken = MappedBytes();
+    FreeMapped(block, bytes);
+    const std::size_t after = MappedBytes();
+    EXPECT_EQ(taken - before, (bytes + page - 1) / page * page);
+    EXPECT_EQ(after, before);
   }
 }
 

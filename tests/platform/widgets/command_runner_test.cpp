@@ -4,15 +4,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <chrono>
 #include <functional>
 #include <new>
@@ -28,6 +34,8 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/progress_window.h"
+#include "support/context_menu.h"
+#include "support/drop.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
 #include "support/type_text.h"
@@ -205,41 +213,118 @@ TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASec
   }
 }
 
+// Every way input reaches the form, sent while a command runs: none acts, then or after it.
 TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
   struct Case {
     const char* when;
     Milliseconds delay;
   };
+  struct Interference {
+    const char* what;
+    std::function<void()> send;
+  };
+  auto* button = window_->findChild<QPushButton*>("Button");
+  QWidget* memoView = plainEdit_->viewport();
+  int scrolledBy = 0;
+  bool menuCame = false;
+  bool shortcutPressed = false;
+  const Interference interferences[] = {
+      {"click on the button", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+      {"click on the check box",
+       [&] { QTest::mouseClick(window_->findChild<QCheckBox*>("Check"), Qt::LeftButton); }},
+      {"typing", [&] { TypeText(lineEdit_, FromUtf8("текст")); }},
+      {"the button's shortcut",
+       [&] {
+         QTest::keyClick(lineEdit_, Qt::Key_S, Qt::ControlModifier);
+         // A shortcut presses its button at once and clicks it a moment later.
+         shortcutPressed = button->isDown();
+       }},
+      {"the wheel over the memo",
+       [&] {
+         const int before = plainEdit_->verticalScrollBar()->value();
+         const QPointF at = memoView->rect().center();
+         QWheelEvent wheel(at, memoView->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(memoView, &wheel);
+         scrolledBy = plainEdit_->verticalScrollBar()->value() - before;
+       }},
+      {"the context menu's Paste in the box",
+       [&] { menuCame = ChooseFromContextMenu(lineEdit_, QStringLiteral("Paste")) || menuCame; }},
+      {"the context menu's Delete in the memo",
+       [&] { menuCame = ChooseFromContextMenu(plainEdit_, QStringLiteral("Delete")) || menuCame; }},
+      {"an input method's text",
+       [&] {
+         QInputMethodEvent event;
+         event.setCommitString(FromUtf8("ввод"));
+         QApplication::sendEvent(lineEdit_, &event);
+       }},
+      {"text dropped on the memo",
+       [&] {
+         QMimeData data;
+         data.setText(FromUtf8("брошено"));
+         DropOnWindow(*window_, plainEdit_->geometry().center(), data);
+       }},
+      {"the close box",
+       [&] {
+         QCloseEvent closeBox;
+         QSpontaneKeyEvent::setSpontaneous(&closeBox);
+         QApplication::sendEvent(window_, &closeBox);
+       }},
+  };
+  QApplication::clipboard()->setText(FromUtf8("вставлено"));
+  AnsiString before;
+  for (int i = 0; i < 100; ++i) before += std::to_string(i) + "\n";
+  before += "before";
   for (const Case& c : {Case{"progress window up", Milliseconds(0)},
                         Case{"before it shows", Milliseconds(60'000)}}) {
     SCOPED_TRACE(c.when);
     ProgressWindow::SetDelay(c.delay);
-    form_->Memo->Clear();
+    // Shortcuts reach the active window only.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    form_->Memo->SetText(before);
+    plainEdit_->selectAll();
+    plainEdit_->verticalScrollBar()->setValue(0);
     form_->Edit->SetText("");
+    lineEdit_->setFocus();
     int commands = 0;
     int checkClicks = 0;
     bool interfered = false;
+    scrolledBy = 0;
+    menuCame = false;
+    shortcutPressed = false;
     form_->Check->OnClick = [&] { ++checkClicks; };
     form_->Button->OnClick = [&] {
       ++commands;
       Work(Milliseconds(20'000), [&] { return interfered; });
+      // A click the window system queued during the last stretch of work, after the last report.
+      auto* check = window_->findChild<QCheckBox*>("Check");
+      const QPointF at = check->rect().center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            check, new QMouseEvent(type, at, check->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                   Qt::NoModifier));
+      }
     };
     QObject guard;
+    QWidget* focusAtStart = nullptr;
     QTimer::singleShot(0, &guard, [&] {
-      QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
-      QTest::mouseClick(window_->findChild<QCheckBox*>("Check"), Qt::LeftButton);
-      TypeText(lineEdit_, FromUtf8("текст"));
-      QCloseEvent closeBox;
-      QSpontaneKeyEvent::setSpontaneous(&closeBox);
-      QApplication::sendEvent(window_, &closeBox);
+      focusAtStart = window_->focusWidget();
+      for (const Interference& interference : interferences) interference.send();
       interfered = true;
     });
-    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(interfered);
     EXPECT_EQ(commands, 1);
     EXPECT_EQ(checkClicks, 0);
     EXPECT_FALSE(form_->Check->Checked());
     EXPECT_EQ(form_->Edit->GetText(), "");
+    EXPECT_EQ(scrolledBy, 0);
+    EXPECT_FALSE(menuCame);
+    EXPECT_FALSE(shortcutPressed);
+    EXPECT_EQ(window_->focusWidget(), focusAtStart);
+    EXPECT_EQ(form_->Memo->GetText().substr(0, before.size()), before);
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(messages_.empty());
   }

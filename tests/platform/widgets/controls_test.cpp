@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/widgets/memo.h"
+#include "support/context_menu.h"
 #include "support/probe_form.h"
 #include "support/type_text.h"
 
@@ -27,6 +29,9 @@ namespace {
 
 class ControlsTest : public ProbeFormTest {};
 
+// However text comes into a box (typed, pasted by key or by the context menu, committed by an input
+// method), it goes in at the cursor less the characters Windows-1251 lacks, and the cursor ends
+// after what was taken: the next key typed lands there.
 TEST_F(ControlsTest, TypedTextReachesTheProgramAsWindows1251AndUnstorableCharactersAreRefused) {
   struct Case {
     const char* typed;
@@ -38,17 +43,51 @@ TEST_F(ControlsTest, TypedTextReachesTheProgramAsWindows1251AndUnstorableCharact
        "\xB9"
        "5 \x97 \xAB\xEE\xEA\xBB \x88"},
       {"a中b", "ab"},
+      {"a中文b", "ab"},
       {"x😀y", "xy"},
       {"Ґ\u200Dґ", "\xA5\xB4"},  // a format character: Qt takes it even where it takes no text
   };
+  struct Way {
+    const char* name;
+    std::function<void(QWidget*, const QString&)> enter;
+  };
+  const Way ways[] = {
+      {"typed", [](QWidget* box, const QString& text) { TypeText(box, text); }},
+      {"Ctrl+V",
+       [](QWidget* box, const QString& text) {
+         QApplication::clipboard()->setText(text);
+         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"context menu",
+       [](QWidget* box, const QString& text) {
+         QApplication::clipboard()->setText(text);
+         EXPECT_TRUE(ChooseFromContextMenu(box, QStringLiteral("Paste")));
+       }},
+      {"input method",
+       [](QWidget* box, const QString& text) {
+         QInputMethodEvent event;
+         event.setCommitString(text);
+         QApplication::sendEvent(box, &event);
+       }},
+  };
   for (const bool inMemo : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(inMemo ? "memo: " : "edit: ") + c.typed);
-      form_->Edit->SetText("");
-      form_->Memo->Clear();
-      TypeText(inMemo ? static_cast<QWidget*>(plainEdit_) : lineEdit_, FromUtf8(c.typed));
-      const AnsiString read = inMemo ? form_->Memo->Lines->Strings(0) : form_->Edit->GetText();
-      EXPECT_EQ(read, c.bytes);
+    for (const Way& way : ways) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(inMemo ? "memo, " : "edit, ") + way.name + ": " + c.typed);
+        form_->Edit->SetText("[]");
+        form_->Memo->SetText("[]");
+        lineEdit_->setCursorPosition(1);
+        QTextCursor cursor = plainEdit_->textCursor();
+        cursor.setPosition(1);
+        plainEdit_->setTextCursor(cursor);
+        QWidget* box = inMemo ? static_cast<QWidget*>(plainEdit_) : lineEdit_;
+        way.enter(box, FromUtf8(c.typed));
+        TypeText(box, QStringLiteral("!"));
+        // A character Windows-1251 lacks would raise here.
+        AnsiString read;
+        EXPECT_NO_THROW(read = inMemo ? form_->Memo->Lines->Strings(0) : form_->Edit->GetText());
+        EXPECT_EQ(read, "[" + AnsiString(c.bytes) + "!]");
+      }
     }
   }
 }

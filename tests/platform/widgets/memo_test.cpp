@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -140,6 +141,48 @@ TEST_F(MemoTest, UndoTakesBackTypingButNotListedLines) {
   EXPECT_EQ(Shown(), "first\nsecondx");
   QTest::keyClick(plainEdit_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Shown(), "first\nsecond");
+}
+
+// Keys in the listing: Tab and Shift+Tab move the focus, as in the other boxes, and leave no tab
+// in the text; Return and Enter, with Shift or without, start a plain new line. (Qt's own
+// Shift+Return puts in a line separator, which Windows-1251 lacks.)
+TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
+  struct Case {
+    const char* keys;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* focused;
+    QStringList lines;
+  };
+  const QStringList same = {"ab"};
+  const QStringList split = {"a", "b"};
+  const Case cases[] = {
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, "Button", same},
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "Edit", same},
+      {"Return", Qt::Key_Return, Qt::NoModifier, "Memo", split},
+      {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, "Memo", split},
+      {"Enter", Qt::Key_Enter, Qt::KeypadModifier, "Memo", split},
+      {"Shift+Enter", Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, "Memo", split},
+  };
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    form_->Memo->SetText("ab");
+    plainEdit_->setFocus();
+    QTextCursor cursor = plainEdit_->textCursor();
+    cursor.setPosition(1);
+    plainEdit_->setTextCursor(cursor);
+    QTest::keyClick(plainEdit_, c.key, c.modifiers);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focused);
+    QStringList lines;
+    for (QTextBlock block = plainEdit_->document()->begin(); block.isValid();
+         block = block.next()) {
+      lines.append(block.text());
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 // The shown lines after the first, each the number of its place, or what broke that.
