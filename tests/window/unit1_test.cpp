@@ -923,7 +923,9 @@ QStringList ListedInFileDialog(QWidget* dialog, const QStringList& awaited) {
   auto* view = dialog->findChild<QAbstractItemView*>("listView");
   EXPECT_NE(view, nullptr);
   QStringList listed;
-  QTest::qWaitFor([&] {
+  if (view == nullptr) return listed;
+  // Whether all came in time shows in what the caller finds listed.
+  static_cast<void>(QTest::qWaitFor([&] {
     listed.clear();
     const QModelIndex folder = view->rootIndex();
     for (int row = 0; row < view->model()->rowCount(folder); ++row) {
@@ -932,7 +934,7 @@ QStringList ListedInFileDialog(QWidget* dialog, const QStringList& awaited) {
     listed.sort();
     return std::all_of(awaited.begin(), awaited.end(),
                        [&](const QString& name) { return listed.contains(name); });
-  });
+  }));
   return listed;
 }
 
