@@ -15,12 +15,15 @@ namespace {
 // Whole records per read of the sequential reader.
 constexpr std::size_t kRecordsPerRead = 512;
 
-// Peak memory per record of the dearest reading command, with room to spare: opening and listing
-// a file, sorting and listing it, and a search that lists every record peak at 333, 332 and 333
-// bytes a record (1,000,000 records: the peak resident growth of each click from a trimmed heap,
-// window_bench's BM_OpenPeakMemory and BM_SortAndSearchPeakMemory). The peak comes while the
-// listing is drawn, after a sort or search has let go of its records: each line in the editor,
-// and the held text of the lines not yet drawn.
+// Peak memory per record of the dearest reading command. Opening and listing 1,000,000 records
+// peaks at 321 bytes a record with typical lines, and at 523 with the longest lines a record
+// gives (a full name and a position that fill their fields, every number at its longest); sorting
+// and a search that lists every record peak within a few bytes of opening (the peak resident
+// growth of each click from a trimmed heap: window_bench's BM_OpenPeakMemory and
+// BM_SortAndSearchPeakMemory). The peak comes while the listing is drawn, after a sort or search
+// has let go of its records: each line in the editor, and the held text of the lines not yet
+// drawn. The lines are not known before the file is read, so the guard takes the longest, with
+// 7 % to spare.
 constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
