@@ -487,18 +487,45 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp)
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
 }
 
+// The clock of the lock's wait while it lives: each look at it finds the next of `looks`, counted
+// from a fixed start, and an hour past the last once they are used up.
+class ScriptedLockClock {
+ public:
+  explicit ScriptedLockClock(std::vector<std::chrono::milliseconds> looks) {
+    looks_ = std::move(looks);
+    taken_ = 0;
+    SetLockClock(&Look);
+  }
+  ~ScriptedLockClock() { SetLockClock(nullptr); }
+  ScriptedLockClock(const ScriptedLockClock&) = delete;
+  ScriptedLockClock& operator=(const ScriptedLockClock&) = delete;
+
+  std::size_t Taken() const { return taken_; }
+
+ private:
+  static std::chrono::steady_clock::time_point Look() {
+    const std::chrono::steady_clock::time_point start{};
+    const std::size_t look = taken_++;
+    if (look < looks_.size()) return start + looks_[look];
+    return start + looks_.back() + std::chrono::hours(1);
+  }
+
+  static inline std::vector<std::chrono::milliseconds> looks_;
+  static inline std::size_t taken_ = 0;
+};
+
 // Unless a test shortens it, an add waits ten seconds for another holder, not less, and then
-// gives up.
+// gives up: it starts the wait at the first look, tries again at a look a millisecond short of
+// ten seconds and gives up at the look that finds them passed.
 TEST_F(DataFileTest, AddGivesUpOnAHeldLockAfterTenSeconds) {
   const std::string fileName = FileWith(FileImage({first_}));
   const HeldLock holder(fileName);
   ASSERT_TRUE(holder.Held());
-  const Watchdog watchdog(60);
-  const auto start = std::chrono::steady_clock::now();
+  const Watchdog watchdog(10);
+  using std::chrono::milliseconds;
+  const ScriptedLockClock clock({milliseconds(0), milliseconds(9999), milliseconds(10000)});
   EXPECT_THROW(DataFile::OpenForAppend(fileName).Append(second_), EInOutError);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::seconds(10));
-  EXPECT_LT(waited, std::chrono::seconds(12));
+  EXPECT_EQ(clock.Taken(), 3u);
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 }
 

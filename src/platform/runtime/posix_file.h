@@ -101,6 +101,12 @@ void SyncParentFolder(const FilePath& fileName);
 // zero restores that. A test shortens it so that giving up takes milliseconds.
 void SetLockPatience(std::chrono::milliseconds patience);
 
+// Test seam: the clock that measures Lock's wait, in place of std::chrono::steady_clock::now;
+// nullptr restores it. A test gives a clock it sets by hand to check the patience without
+// waiting it out.
+using LockClock = std::chrono::steady_clock::time_point (*)();
+void SetLockClock(LockClock clock);
+
 // Test seam: every system call of the file layer asks the installed hook first, so that a test
 // can make any one of them fail. Not a run-time option; the program never installs one.
 enum class FileCall {

@@ -24,6 +24,7 @@
 #include "support/fake_progress.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
+#include "support/strings_contract.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
 
@@ -80,6 +81,16 @@ TEST_F(MemoTest, DeleteRemovesTheRightLineWhetherShownOrHeld) {
     EXPECT_EQ(lines->Count(), static_cast<int>(c.shown.size() + c.held.size()) - 1);
     EXPECT_EQ(lines->Text(), c.text);
   }
+}
+
+// The memo's lines keep the index contract of every TStrings (support/strings_contract.h), with
+// "a" drawn and the later lines held back.
+TEST_F(MemoTest, IndexOutsideTheListRaisesEListErrorAndLeavesTheLinesAsTheyWere) {
+  ExpectIndexOutsideTheListRaisesEListError(*form_->Memo->Lines, DrawHeldLines);
+}
+
+TEST_F(MemoTest, IndexUpToCountLessOneIsReadAndDeleted) {
+  ExpectIndexUpToCountLessOneIsReadAndDeleted(*form_->Memo->Lines, DrawHeldLines);
 }
 
 // Reads are plain reads: held lines are read where they are held, and no read draws, reports
