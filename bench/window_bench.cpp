@@ -20,6 +20,7 @@
 #include "platform/runtime/cp1251.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/memo.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "timing.h"
@@ -212,6 +213,25 @@ void BM_OpenAndList(benchmark::State& state) {
 BENCHMARK(BM_OpenAndList)
     ->Arg(kSmallRecords)
     ->Arg(kRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// "Открыть" of 1,000,000 records as the program does it, the caret then put at the listing's end
+// and the end scrolled into view (1), and without that (0): what showing the end costs, beside
+// the same bulk load.
+void BM_OpenAndListEndShown(benchmark::State& state) {
+  SetListingEndShown(state.range(0) == 1);
+  {
+    LargeFileWindow window;
+    window.ClickBesideBulkLoad(&TForm1::Button5Click, state);
+    if (window.ListedLines() != kRecords + 1) state.SkipWithError("not every record was listed");
+  }
+  SetListingEndShown(true);
+}
+BENCHMARK(BM_OpenAndListEndShown)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

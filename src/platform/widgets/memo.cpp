@@ -29,6 +29,9 @@ std::function<void()>& MemoSliceSeam() {
   return seam;
 }
 
+// Off only in a benchmark (SetListingEndShown).
+bool listingEndShown = true;
+
 // The memo's editor. Tab moves the focus, as in the other boxes; Shift+Enter starts a plain new
 // line instead of Qt's line separator, which no 8-bit text can hold.
 class StorableTextEdit : public QPlainTextEdit {
@@ -189,6 +192,7 @@ class MemoLines : public TStrings {
   // and a block's memory goes with its last slice.
   void DrawHeld() {
     if (held_.empty()) return;
+    drawnSinceMark_ = true;
     const bool reported = held_.size() > 1 || held_.front().text.size() > kSliceBytes;
     if (reported) {
       BeginProgress(Ansi("Вывод строк в список"), static_cast<std::uint64_t>(heldCount_));
@@ -235,6 +239,15 @@ class MemoLines : public TStrings {
   void Mark() {
     DrawHeld();
     mark_ = ShownCount();
+    drawnSinceMark_ = false;
+  }
+
+  // The caret goes to the end, and the view follows it: Qt lays out only the blocks that come
+  // into view, however long the listing.
+  void ShowEndIfDrawn() {
+    if (!drawnSinceMark_) return;
+    drawnSinceMark_ = false;
+    edit_->moveCursor(QTextCursor::End);
   }
 
   // Held lines go, and every shown line from the mark on.
@@ -322,6 +335,8 @@ class MemoLines : public TStrings {
   int heldCount_ = 0;
   // The lines shown when the running command began.
   int mark_ = 0;
+  // Lines reached the editor during the running command: its end is to be shown.
+  bool drawnSinceMark_ = false;
 };
 
 }  // namespace
@@ -329,6 +344,8 @@ class MemoLines : public TStrings {
 void SetMemoSliceSeam(std::function<void()> beforeSlice) {
   MemoSliceSeam() = std::move(beforeSlice);
 }
+
+void SetListingEndShown(bool shown) { listingEndShown = shown; }
 
 TMemo::TMemo(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<StorableTextEdit>(owner, design)),
@@ -360,6 +377,11 @@ void TMemo::SetText(const AnsiString& text) {
 
 void DrawHeldLines() {
   for (MemoLines* lines : MemoLines::Every()) lines->DrawHeld();
+}
+
+void ShowListingEnds() {
+  if (!listingEndShown) return;
+  for (MemoLines* lines : MemoLines::Every()) lines->ShowEndIfDrawn();
 }
 
 void MarkListing() {

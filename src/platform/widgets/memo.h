@@ -15,7 +15,9 @@
 // the held lines a slice of about a quarter megabyte at a time; for each, our code first checks
 // that the address space the editor may take for it is there, then the slice is decoded to
 // Unicode, appended to the editor in one call, and cut from its block (an emptied block is let
-// go); a progress report follows, which keeps the window live and may cancel the command.
+// go); a progress report follows, which keeps the window live and may cancel the command. Then the
+// runner puts the caret at the end of each box that got lines and scrolls it into view
+// (`ShowListingEnds`).
 // Reading the lines (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read
 // where they are held.
 class TMemo : public TControl {
@@ -36,6 +38,11 @@ class TMemo : public TControl {
 // may raise EAbort). Raises std::bad_alloc when the editor lacks the room for a slice; the
 // slices not drawn stay held.
 void DrawHeldLines();
+
+// Benchmarks only: with false, a command leaves the caret and the view where they were instead of
+// bringing the end of what it listed into view (see ShowListingEnds), so that the cost of that can
+// be measured. True unless set.
+void SetListingEndShown(bool shown);
 
 // Tests only: runs before each slice of held lines is drawn, so that a test can make the drawing
 // fail as an exhausted memory would.
