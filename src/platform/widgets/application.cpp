@@ -1,7 +1,10 @@
 #include "platform/widgets/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <iostream>
 
 #include "platform/widgets/command_runner.h"
@@ -36,6 +39,14 @@ void TApplication::Initialize(int& argc, char** argv, const char* desktopFileNam
     QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopFileName));
   }
   native_->application = std::make_unique<QApplication>(argc, argv);
+  // Qt's own texts (the file dialogs' labels and buttons, the message boxes' buttons) in the
+  // user's language where Qt is translated into it (Debian's qt6-translations-l10n); in any other
+  // they stay as Qt writes them.
+  auto translator = std::make_unique<QTranslator>(native_->application.get());
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.release());  // the application owns it
+  }
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }

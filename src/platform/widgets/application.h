@@ -16,7 +16,8 @@ class TApplication {
   // Starts the windowing system. Takes the process's arguments only for the windowing system's
   // own options (such as -platform). `desktopFileName`, when given, is the name of the program's
   // installed .desktop file without ".desktop": desktops match the running window to its menu
-  // entry and icon by it (the application id under Wayland).
+  // entry and icon by it (the application id under Wayland). Loads Qt's own translations for the
+  // user's language.
   void Initialize(int& argc, char** argv, const char* desktopFileName = nullptr);
 
   // Creates a form, which builds itself and runs its creation handler. The first form created
