@@ -104,6 +104,10 @@ TEST(SortByStartDateTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
       {"a later year with an earlier month is not after the pivot",
        {DatedRecord(20, 1, 2010), DatedRecord(10, 6, 2005), DatedRecord(5, 5, 2000)},
        {1, 2, 0}},
+      // The user guide's example: 3.9.2018 has the later year and month but the earlier day.
+      {"no two of three dates compare",
+       {DatedRecord(12, 4, 2015), DatedRecord(21, 1, 2012), DatedRecord(3, 9, 2018)},
+       {2, 1, 0}},
       {"three equal dates",
        {DatedRecord(4, 4, 2004, 1), DatedRecord(4, 4, 2004, 2), DatedRecord(4, 4, 2004, 3)},
        {2, 1, 0}},

@@ -25,6 +25,7 @@
 #include "support/fake_memory.h"
 #include "support/main_window.h"
 #include "support/records.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "window/unit1.h"
 
@@ -265,12 +266,16 @@ struct ProgramRun {
   std::string err;
 };
 
-ProgramRun RunProgram(const TempFolder& folder, const std::string& arguments) {
+// `environment` adds "NAME=value" settings. The shell runs the program in its place (exec), so a
+// signal that ends the program (an abort) is seen as such, not as the shell's status 128 + n.
+ProgramRun RunProgram(const TempFolder& folder, const std::string& arguments,
+                      const std::string& environment = "") {
   const std::string out = folder.File("out");
   const std::string err = folder.File("err");
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                              std::string(PERSONNEL_PROGRAM) + "' " + arguments + " >'" + out +
-                              "' 2>'" + err + "'";
+  const std::string command =
+      "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE " +
+      environment + " '" + std::string(PERSONNEL_PROGRAM) + "' " + arguments + " >'" + out +
+      "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
 }
@@ -304,6 +309,42 @@ TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
     // Qt, once started, may warn first.
     EXPECT_TRUE(run.err.ends_with(c.err)) << run.err;
     EXPECT_EQ(run.err.empty(), c.err.empty()) << run.err;
+  }
+}
+
+// Without a display the program says so in one line, in Russian where the terminal's encoding
+// shows it, and ends with status 1: no abort, no core dump.
+TEST(ProgramCommandLineTest, WithoutADisplayTheProgramSaysSoInOneLineAndEndsWithStatusOne) {
+  if (!LocaleInstalled("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
+  TempFolder folder;
+  const std::string russian =
+      "personnel: программе нужен графический дисплей (X11 или Wayland), а подключиться к нему не "
+      "удалось\n";
+  const std::string english =
+      "personnel: the program needs a graphical display (X11 or Wayland) and could not connect to "
+      "one\n";
+  // A display that is named but not there: no X server has its socket.
+  int absent = 97;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(absent))) ++absent;
+  const std::string absentDisplay = "LC_ALL=ru_RU.UTF-8 DISPLAY=:" + std::to_string(absent);
+  struct Case {
+    const char* arguments;
+    std::string environment;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", "LC_ALL=ru_RU.UTF-8", russian},
+      {"staff.dat", "LC_ALL=ru_RU.UTF-8", russian},
+      {"staff.dat", "LC_ALL=C", english},
+      {"staff.dat", absentDisplay, russian},
+      {"-platform xcb staff.dat", "LC_ALL=ru_RU.UTF-8", russian},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment + " personnel " + c.arguments);
+    const ProgramRun run = RunProgram(folder, c.arguments, c.environment);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
   }
 }
 

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -478,6 +480,60 @@ TEST_F(Form1Test, OpenListsOnlyWholeRecordsBelowWhatIsThere) {
             (std::vector<std::string>{"earlier", "--------- Все сведения ---------",
                                       ListedLine("Сидоров", "7", "1.2.2003", "техник")}));
   EXPECT_EQ(DataFileName, fileName);
+}
+
+// A command that lists lines brings the listing's end into view with the caret there, as a box
+// that appends lines at its end does: the listing has no scroll bars to tell that more lies below.
+// A command that lists nothing leaves the view and the caret where the user put them.
+TEST_F(Form1Test, ACommandThatListsLinesShowsTheListingsEndWithTheCaretThere) {
+  auto* listing = Find<QPlainTextEdit>("Memo1");
+  const auto inView = [listing](int position) {
+    QTextCursor cursor(listing->document());
+    cursor.setPosition(position);
+    return listing->viewport()->rect().contains(listing->cursorRect(cursor));
+  };
+  const auto end = [listing] { return listing->document()->characterCount() - 1; };
+  std::vector<EmployeeRecord> records;
+  for (int i = 0; i < 40; ++i) records.push_back(MakeRecord("Сотрудник", i, 5, 6, 2001, "x"));
+  const std::string fileName = folder_.WriteFile("staff.dat", FileImage(records));
+  struct Case {
+    const char* command;
+    std::function<void()> run;
+    bool lists;
+  };
+  const Case cases[] = {
+      {"open a file of 40 records", [&] { OpenDataFile(fileName); }, true},
+      {"add",
+       [&] {
+         AddRecord({"Новиков", "2", "1", "2", "2020", "техник"});
+       },
+       true},
+      {"linear search",
+       [&] {
+         Click("CheckBox1");
+         SetSearchKey("5", "6", "2001");
+         Click("Button8");
+       },
+       true},
+      {"create", [&] { CreateDataFile(folder_.File("new.dat")); }, true},
+      {"save results, which lists nothing",
+       [&] {
+         AnswerFileDialog(folder_.File("saved.txt"));
+         Click("Button4");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // The user goes back to the top of the listing.
+    QTest::keyClick(listing, Qt::Key_Home, Qt::ControlModifier);
+    c.run();
+    ASSERT_FALSE(inView(0) && inView(end())) << "the listing fits its view: nothing to scroll";
+    EXPECT_EQ(inView(end()), c.lists);
+    EXPECT_EQ(listing->textCursor().atEnd(), c.lists);
+    EXPECT_EQ(inView(0), !c.lists);
+  }
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Form1Test, CancelledDialogsChangeNothing) {

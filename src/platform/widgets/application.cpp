@@ -1,9 +1,18 @@
 #include "platform/widgets/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "platform/runtime/locale_text.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialogs.h"
 #include "qt_support.h"
@@ -13,7 +22,46 @@ struct TApplication::Native {
 };
 
 namespace {
+
 TApplication TheApplication;
+
+// What Qt says while the windowing system starts, held back until it has started.
+struct StartMessage {
+  QtMsgType type;
+  const char* file;
+  int line;
+  const char* function;
+  const char* category;
+  QString text;
+};
+
+// In Russian where the locale's encoding can show it (see InLocaleEncoding).
+constexpr const char* kNoDisplay =
+    "программе нужен графический дисплей (X11 или Wayland), а подключиться к нему не удалось";
+constexpr const char* kNoDisplayInEnglish =
+    "the program needs a graphical display (X11 or Wayland) and could not connect to one";
+
+QtMessageHandler formerHandler = nullptr;
+std::vector<StartMessage> startMessages;
+std::string programName;
+
+// Qt ends the process with abort() where no windowing system can start: no display to connect
+// to (neither X11 nor Wayland), a display that refuses the connection, or no platform plug-in that
+// works. Its fatal message comes here first, and the process ends in its place with one line of
+// our own and status 1: Qt is half made then, and can be neither used nor torn down. Qt's own
+// account (which plug-ins it tried) is left out.
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const std::string line =
+        programName + ": " + InLocaleEncoding(kNoDisplay).value_or(kNoDisplayInEnglish) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  startMessages.push_back(
+      {type, context.file, context.line, context.function, context.category, text});
+}
+
 }  // namespace
 
 TApplication* const Application = &TheApplication;
@@ -35,7 +83,23 @@ void TApplication::Initialize(int& argc, char** argv, const char* desktopFileNam
   if (desktopFileName != nullptr) {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopFileName));
   }
+  programName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "personnel";
+  formerHandler = qInstallMessageHandler(HoldStartMessage);
   native_->application = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(formerHandler);
+  for (const StartMessage& held : startMessages) {
+    const QMessageLogContext context(held.file, held.line, held.function, held.category);
+    formerHandler(held.type, context, held.text);
+  }
+  startMessages.clear();
+  // Qt's own texts (the file dialogs' labels and buttons, the message boxes' buttons) in the
+  // user's language where Qt is translated into it (Debian's qt6-translations-l10n); in any other
+  // they stay as Qt writes them.
+  auto translator = std::make_unique<QTranslator>(native_->application.get());
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.release());  // the application owns it
+  }
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }

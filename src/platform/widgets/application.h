@@ -16,7 +16,10 @@ class TApplication {
   // Starts the windowing system. Takes the process's arguments only for the windowing system's
   // own options (such as -platform). `desktopFileName`, when given, is the name of the program's
   // installed .desktop file without ".desktop": desktops match the running window to its menu
-  // entry and icon by it (the application id under Wayland).
+  // entry and icon by it (the application id under Wayland). Loads Qt's own translations for the
+  // user's language. Where no windowing system can start (no display, or one that cannot be
+  // reached), it does not return: it says so in one line on standard error, in Russian where the
+  // locale's encoding can show it and in English otherwise, and ends the process with status 1.
   void Initialize(int& argc, char** argv, const char* desktopFileName = nullptr);
 
   // Creates a form, which builds itself and runs its creation handler. The first form created

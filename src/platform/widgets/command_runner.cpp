@@ -203,6 +203,7 @@ std::exception_ptr RunAndDraw(const std::function<void()>& handler) {
   // of room, and the lines not drawn are then given up, which frees their memory.
   try {
     DrawHeldLines();
+    ShowListingEnds();
   } catch (const EAbort&) {
     throw;
   } catch (...) {

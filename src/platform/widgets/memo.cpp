@@ -29,6 +29,9 @@ std::function<void()>& MemoSliceSeam() {
   return seam;
 }
 
+// Off only in a benchmark (SetListingEndShown).
+bool listingEndShown = true;
+
 // The memo's editor. Tab moves the focus, as in the other boxes; Shift+Enter starts a plain new
 // line instead of Qt's line separator, which no 8-bit text can hold.
 class StorableTextEdit : public QPlainTextEdit {
@@ -183,6 +186,7 @@ class MemoLines : public TStrings {
   // Each block leaves the held lines as soon as it is on the screen, also when a later one fails.
   void DrawHeld() {
     if (held_.empty()) return;
+    drawnSinceMark_ = true;
     const bool reported = held_.size() > 1;
     if (reported) {
       BeginProgress(Ansi("Вывод строк в список"), static_cast<std::uint64_t>(heldCount_));
@@ -218,6 +222,15 @@ class MemoLines : public TStrings {
   void Mark() {
     DrawHeld();
     mark_ = ShownCount();
+    drawnSinceMark_ = false;
+  }
+
+  // The caret goes to the end, and the view follows it: Qt lays out only the blocks that come
+  // into view, however long the listing.
+  void ShowEndIfDrawn() {
+    if (!drawnSinceMark_) return;
+    drawnSinceMark_ = false;
+    edit_->moveCursor(QTextCursor::End);
   }
 
   // Held lines go, and every shown line from the mark on.
@@ -330,6 +343,8 @@ class MemoLines : public TStrings {
   int heldCount_ = 0;
   // The lines shown when the running command began.
   int mark_ = 0;
+  // Lines reached the editor during the running command: its end is to be shown.
+  bool drawnSinceMark_ = false;
 };
 
 }  // namespace
@@ -337,6 +352,8 @@ class MemoLines : public TStrings {
 void SetMemoSliceSeam(std::function<void()> beforeSlice) {
   MemoSliceSeam() = std::move(beforeSlice);
 }
+
+void SetListingEndShown(bool shown) { listingEndShown = shown; }
 
 TMemo::TMemo(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<StorableTextEdit>(owner, design)),
@@ -368,6 +385,11 @@ void TMemo::SetText(const AnsiString& text) {
 
 void DrawHeldLines() {
   for (MemoLines* lines : MemoLines::Every()) lines->DrawHeld();
+}
+
+void ShowListingEnds() {
+  if (!listingEndShown) return;
+  for (MemoLines* lines : MemoLines::Every()) lines->ShowEndIfDrawn();
 }
 
 void MarkListing() {

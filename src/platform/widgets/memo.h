@@ -15,8 +15,10 @@
 // modal window before it opens, see command_events.h). It draws the held blocks one at a time:
 // our code first checks that the address space the editor may take for the block is there, then
 // the block is decoded to Unicode, appended to the editor in one call and let go; a progress
-// report follows, which keeps the window live and may cancel the command. Reading the lines
-// (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read where they are held.
+// report follows, which keeps the window live and may cancel the command. Then the runner puts
+// the caret at the end of each box that got lines and scrolls it into view (`ShowListingEnds`).
+// Reading the lines (`Count`, `Strings`, `Text`, `GetText`) draws nothing: held lines are read
+// where they are held.
 class TMemo : public TControl {
   // Declared before Lines, which points into it.
   std::unique_ptr<TStrings> lines_;
@@ -35,6 +37,11 @@ class TMemo : public TControl {
 // may raise EAbort). Raises std::bad_alloc when the editor lacks the room for a block; the blocks
 // not drawn stay held.
 void DrawHeldLines();
+
+// Benchmarks only: with false, a command leaves the caret and the view where they were instead of
+// bringing the end of what it listed into view (see ShowListingEnds), so that the cost of that can
+// be measured. True unless set.
+void SetListingEndShown(bool shown);
 
 // Tests only: runs before each block of held lines is drawn, so that a test can make the drawing
 // fail as an exhausted memory would.

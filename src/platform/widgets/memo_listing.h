@@ -7,6 +7,10 @@
 // each memo box shows: what a cancel of the command goes back to.
 void MarkListing();
 
+// In every memo box that lines were drawn into since the mark, puts the caret at the end of the
+// text and scrolls it into view, as a box that appends lines at its end does.
+void ShowListingEnds();
+
 // Forgets the held lines and removes every line drawn since the mark.
 void WithdrawListing();
 

@@ -55,6 +55,7 @@ void ProgressWindow::Begin(const AnsiString& what, std::uint64_t total) {
   done_ = 0;
   if (native_->dialog) {
     native_->label->setText(ToQString(what_));
+    native_->dialog->setAccessibleDescription(ToQString(what_));
     native_->bar->setValue(0);
   }
 }
@@ -89,6 +90,14 @@ void ProgressWindow::ShowWhenDue() {
   native_->bar->setValue(BarValue(done_, total_));
   auto* cancel = new QPushButton(ToQString(Ansi("Отмена")), dialog.get());
   cancel->setObjectName(QStringLiteral("Cancel"));
+  // The user may go on typing while the box comes up: the keys land in the box itself, where
+  // none but Escape does anything. The button holds no focus and is no default, so neither a
+  // space nor Return presses it; a click or Tab to it and Space do.
+  cancel->setAutoDefault(false);
+  dialog->setFocusPolicy(Qt::StrongFocus);
+  dialog->setFocus();
+  // What a screen reader says of the box as it takes the focus: its caption and the stage.
+  dialog->setAccessibleDescription(ToQString(what_));
   layout->addWidget(native_->label);
   layout->addWidget(native_->bar);
   layout->addWidget(cancel, 0, Qt::AlignRight);

@@ -1,18 +1,16 @@
 #include "platform/runtime/float_conversion.h"
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -221,33 +219,6 @@ TEST_P(SeparatorTest, FloatToStrReadsBackForFifteenDigitDecimals) {
     ASSERT_EQ(StrToFloat(printed), value);
   }
 }
-
-bool LocaleInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, locale_t{});
-  if (locale == locale_t{}) return false;
-  freelocale(locale);
-  return true;
-}
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (saved_) {
-      setenv(name_, saved_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 TEST(DecimalSeparatorTest, FollowsTheLocale) {
   EXPECT_EQ(DecimalSeparatorOfLocale("C"), '.');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -107,18 +109,48 @@ TEST_F(CommandRunnerTest, AnyExceptionFromAButtonHandlerIsShownAsAnErrorAndTheWi
   }
 }
 
-TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
+// Keys reach the widget that holds the keyboard focus in the progress window (the window itself
+// when none of its widgets does), as the window system hands them over once it has made the new
+// window the active one.
+void TypeKeys(QWidget* box, std::initializer_list<Qt::Key> keys) {
+  box->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+  for (const Qt::Key key : keys) {
+    QWidget* focused = box->focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : box, key);
+  }
+}
+
+// Only a deliberate cancel stops a command: the button clicked, or reached with Tab and pressed
+// with Space, Escape, or the window's close button. Keys the user goes on typing while the
+// progress window comes up (the next name, a Return) do nothing.
+TEST_F(LongCommandTest, OnlyADeliberateCancelStopsTheCommandAndWithdrawsEveryLineItListed) {
   struct Case {
     const char* way;
-    std::function<void(QWidget*)> cancel;
+    std::function<void(QWidget*)> act;
+    bool cancels;
   };
   const Case cases[] = {
       {"button",
        [](QWidget* box) {
          QTest::mouseClick(box->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
-       }},
-      {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
-      {"close button", [](QWidget* box) { box->close(); }},
+       },
+       true},
+      {"Tab to the button, then Space",
+       [](QWidget* box) {
+         TypeKeys(box, {Qt::Key_Tab, Qt::Key_Space});
+       },
+       true},
+      {"Escape", [](QWidget* box) { TypeKeys(box, {Qt::Key_Escape}); }, true},
+      {"close button", [](QWidget* box) { box->close(); }, true},
+      {"Space typed", [](QWidget* box) { TypeKeys(box, {Qt::Key_Space}); }, false},
+      {"Return typed", [](QWidget* box) { TypeKeys(box, {Qt::Key_Return}); }, false},
+      {"Enter typed", [](QWidget* box) { TypeKeys(box, {Qt::Key_Enter}); }, false},
+      {"a name typed",
+       [](QWidget* box) {
+         TypeKeys(box, {Qt::Key_A, Qt::Key_Space, Qt::Key_B, Qt::Key_Return});
+       },
+       false},
   };
   ProgressWindow::SetDelay(Milliseconds(0));
   for (const Case& c : cases) {
@@ -128,29 +160,45 @@ TEST_F(LongCommandTest, CancelStopsTheCommandAndWithdrawsEveryLineItListed) {
     DrawHeldLines();
     form_->Memo->Lines->Add("added outside any command");
     bool finished = false;
+    bool acted = false;
     form_->Button->OnClick = [&] {
       form_->Memo->Lines->Add("drawn");
       DrawHeldLines();  // as before a modal box: these lines reach the screen mid-command
       form_->Memo->Lines->Add("held back");
-      Work(Milliseconds(30'000));
+      // A cancel raises at the report that handled it; the work goes on past the act only when
+      // the act did not cancel.
+      Work(Milliseconds(30'000), [&] { return acted; });
       finished = true;
     };
-    const ModalAnswer answer(c.cancel, ProgressBox);
+    const ModalAnswer answer(
+        [&](QWidget* box) {
+          c.act(box);
+          acted = true;
+        },
+        ProgressBox);
     QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
     EXPECT_TRUE(answer.Answered());
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(Shown(), "before\nadded outside any command");
-    EXPECT_EQ(form_->Memo->Lines->Count(), 2);
+    EXPECT_NE(finished, c.cancels);
+    if (c.cancels) {
+      EXPECT_EQ(Shown(), "before\nadded outside any command");
+      EXPECT_EQ(form_->Memo->Lines->Count(), 2);
+    } else {
+      EXPECT_TRUE(Shown().startsWith("before\nadded outside any command\ndrawn\nheld back\n"))
+          << Shown().toStdString();
+    }
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(ProgressBox(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
   // Ready for the next command.
+  form_->Memo->Clear();
   form_->Button->OnClick = [&] { form_->Memo->Lines->Add("next"); };
   QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
-  EXPECT_EQ(Shown(), "before\nadded outside any command\nnext");
+  EXPECT_EQ(Shown(), "next");
 }
 
+// A screen reader meets the progress window as a dialog named by the window's caption, and reads
+// the stage from it as it changes.
 TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFollowsTheWork) {
   ProgressWindow::SetDelay(Milliseconds(0));
   QString title;
@@ -158,6 +206,10 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   int bar = -1;
   bool windowModal = false;
   bool overForm = false;
+  QAccessible::Role role = QAccessible::NoRole;
+  QString readName;
+  QString readStage;
+  QString readNextStage;
   form_->Button->OnClick = [&] {
     BeginProgress(Ansi("Чтение записей"), 200);
     const auto start = std::chrono::steady_clock::now();
@@ -172,6 +224,14 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
     bar = box->findChild<QProgressBar*>()->value();
     windowModal = box->windowModality() == Qt::WindowModal;
     overForm = box->parentWidget() == window_;
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(reader, nullptr);
+    role = reader->role();
+    readName = reader->text(QAccessible::Name);
+    readStage = reader->text(QAccessible::Description);
+    BeginProgress(Ansi("Вывод строк в список"), 10);
+    ReportProgress(1);
+    readNextStage = reader->text(QAccessible::Description);
     form_->Memo->Lines->Add("done");
   };
   QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
@@ -180,6 +240,10 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   EXPECT_EQ(bar, 500);
   EXPECT_TRUE(windowModal);
   EXPECT_TRUE(overForm);
+  EXPECT_EQ(role, QAccessible::Dialog);
+  EXPECT_EQ(readName, FromUtf8("Проверка элементов"));
+  EXPECT_EQ(readStage, FromUtf8("Чтение записей"));
+  EXPECT_EQ(readNextStage, FromUtf8("Вывод строк в список"));
   EXPECT_EQ(ProgressBox(), nullptr);
   EXPECT_EQ(Shown(), "done");
   EXPECT_TRUE(messages_.empty());

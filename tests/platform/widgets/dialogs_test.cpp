@@ -4,13 +4,22 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/widgets/dialog_seam.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "support/type_text.h"
 
@@ -108,6 +117,52 @@ TEST_F(DialogsTest, EveryModalWindowOpensWithTheLinesListedBeforeItOnTheScreen) 
     EXPECT_EQ(shownAtTheWindow, FromUtf8("строка до окна"));
   }
   SetDialogSeam({});
+}
+
+// Prints what the open dialog's Cancel button, its folder label and its file name label say, and
+// ends the process: the application's translations are loaded once, as it starts.
+[[noreturn]] void PrintOpenDialogWords() {
+  SetDialogSeam({});
+  QString words;
+  const ModalAnswer read([&](QWidget* modal) {
+    if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
+      words = fileDialog->findChild<QDialogButtonBox*>("buttonBox")
+                  ->button(QDialogButtonBox::Cancel)
+                  ->text() +
+              " / " + fileDialog->findChild<QLabel*>("lookInLabel")->text() + " / " +
+              fileDialog->findChild<QLabel*>("fileNameLabel")->text();
+    }
+    modal->close();
+  });
+  TOpenDialog dialog;
+  dialog.Title = Ansi("Открыть файл");
+  dialog.Execute();
+  std::fprintf(stderr, "[%s]\n", words.toUtf8().constData());
+  std::_Exit(0);
+}
+
+// Qt's own dialogs speak the user's language where Qt is translated into it, and stay as Qt writes
+// them in any other. Each locale needs an application of its own: a child process.
+TEST_F(DialogsTest, QtsOwnDialogWordsFollowTheUsersLanguage) {
+  if (!LocaleInstalled("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
+  ASSERT_TRUE(std::filesystem::exists(
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString() + "/qtbase_ru.qm"))
+      << "Qt's translations are missing: scripts/setup installs qt6-translations-l10n";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* locale;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"ru_RU.UTF-8", "Отмена / Перейти к: / &Имя файла:"},
+      {"C", "Cancel / Look in: / File &name:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ScopedEnvironment locale("LC_ALL", c.locale);
+    EXPECT_EXIT(PrintOpenDialogWords(), ::testing::ExitedWithCode(0),
+                std::string("\\[") + c.words + "\\]");
+  }
 }
 
 }  // namespace
