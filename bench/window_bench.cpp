@@ -24,6 +24,7 @@
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/memo.h"
+#include "processing/sorting.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
 #include "timing.h"
@@ -382,7 +383,8 @@ BENCHMARK(BM_OpenCancelled)
 // a command that leaves the view where it was). Every iteration runs the command once with the
 // mechanism and once without, in turns of which goes first; the counters give the medians
 // (`on_ms`, `off_ms`), `off_over_on` for the time, `cpu_off_over_on` for the GUI thread's
-// processor time (which a busy machine does not stretch), and the peak memory each way.
+// processor time (which a busy machine does not stretch), the peak memory each way, and each
+// way's longest stretch without event handling in the GUI thread's processor time.
 enum class Command { Open, QuickSort, ScanListingAll, ScanFindingFew, Save };
 
 struct MechanismRow {
@@ -400,6 +402,7 @@ const MechanismRow kMechanismRows[] = {
     {"adaptive_progress_stride/scan_finding_few", SetAdaptiveProgressStride,
      Command::ScanFindingFew},
     {"cp1251_encode_tables/save", SetCp1251EncodeTables, Command::Save},
+    {"placement_prefetch/quicksort", SetPlacementPrefetch, Command::QuickSort},
     // Not a mechanism but what a user sees after a command: its cost.
     {"listing_end_shown/open", SetListingEndShown, Command::Open},
 };
@@ -440,6 +443,7 @@ void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
   std::vector<double> times[2];
   std::vector<double> cpu[2];
   std::vector<double> peaks[2];
+  double longestGapCpu[2] = {0, 0};
   int round = 0;
   for (auto _ : state) {
     for (int turn = 0; turn < 2; ++turn) {
@@ -453,10 +457,12 @@ void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
         AnswerFileDialogsWith(saves.File("listing.txt"));
       }
       PeakMemory peak;
+      EventGapMeter gaps;
       const Clock::time_point start = Clock::now();
       const double startCpu = ThreadCpuMilliseconds();
       RunHandler([handler] { (Form1->*handler)(); });
       cpu[on].push_back(ThreadCpuMilliseconds() - startCpu);
+      longestGapCpu[on] = std::max(longestGapCpu[on], gaps.LongestCpuMs());
       times[on].push_back(MillisecondsSince(start));
       peaks[on].push_back(peak.GrowthMb());
       RunHandler([] { Form1->Button3Click(); });
@@ -471,6 +477,8 @@ void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
   state.counters["cpu_off_over_on"] = Median(cpu[0]) / Median(cpu[1]);
   state.counters["peak_on_mb"] = Median(peaks[1]);
   state.counters["peak_off_mb"] = Median(peaks[0]);
+  state.counters["gap_cpu_on_ms"] = longestGapCpu[1];
+  state.counters["gap_cpu_off_ms"] = longestGapCpu[0];
 }
 
 const bool kMechanismRowsRegistered = [] {

@@ -6,6 +6,7 @@
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "platform/runtime/progress.h"
+#include "record_placement.h"
 
 namespace {
 
@@ -30,3 +31,5 @@ void QuickSort(const FilePath& dataFileName, TStrings* lines) {
   SortByStartDate(std::span(records));
   ListRecords(records, lines);
 }
+
+void SetPlacementPrefetch(bool on) { placementPrefetch = on; }

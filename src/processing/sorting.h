@@ -30,3 +30,7 @@ int SortByStartDate(std::span<EmployeeRecord> records);
 // The data file itself is never written.
 void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines);
 void QuickSort(const FilePath& dataFileName, TStrings* lines);
+
+// Benchmarks only: with `on` false, placing the sorted records requests no loads ahead, so that
+// the two can be measured beside each other in one run.
+void SetPlacementPrefetch(bool on);
