@@ -15,7 +15,7 @@ void* AllocateMapped(std::size_t bytes);
 void FreeMapped(void* block, std::size_t bytes) noexcept;
 
 // Benchmarks only, and only while no block is allocated: with `on` false, blocks come from the
-// heap (malloc), so that the two can be measured beside each other in one run.
+// heap, so that the two can be measured beside each other in one run.
 void SetOwnMappings(bool on);
 
 // For a container that may grow large: std::vector<T, MappedAllocator<T>>.
