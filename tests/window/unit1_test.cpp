@@ -964,6 +964,18 @@ TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
         QTest::keyClick(name, Qt::Key_Return);
       },
       [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  // A dialog that wants an existing file refuses the new name with a box of its own and stays
+  // open; both are closed here, so that the test fails at once instead of hanging.
+  const ModalAnswer refusal(
+      [](QWidget* box) {
+        ADD_FAILURE() << "the create dialog refused a new name: "
+                      << qobject_cast<QMessageBox*>(box)->text().toStdString();
+        QWidget* fileDialog =
+            box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr;
+        box->close();
+        if (fileDialog != nullptr) QTimer::singleShot(0, fileDialog, &QWidget::close);
+      },
+      [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
   Click("Button2");
 
   ASSERT_TRUE(answer.Answered());
