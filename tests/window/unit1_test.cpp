@@ -1614,8 +1614,12 @@ TEST_F(LongCommandTest, ALongSessionLeavesNoDescriptorOrMappingBehind) {
   }
   const ProcessResources last = ReadProcessResources();
   EXPECT_EQ(last.descriptors, warm.descriptors);
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer's allocator maps memory of its own as a session goes on (its quarantine
+  // among it): only without it are the anonymous mappings ours alone.
   EXPECT_EQ(last.anonymousMappings, warm.anonymousMappings);
   EXPECT_EQ(last.anonymousBytes, warm.anonymousBytes);
+#endif
 }
 
 TEST_F(LongCommandTest, ClicksKeysDropsAndTheCloseBoxDuringALongCommandDoNothing) {
