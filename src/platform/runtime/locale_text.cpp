@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cerrno>
 #include <memory>
 
 namespace {
@@ -31,21 +30,20 @@ std::optional<std::string> InLocaleEncoding(std::string_view utf8) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): POSIX's failure value of iconv_open.
   if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   const std::unique_ptr<void, ConverterClose> converter(opened);
-  for (std::size_t room = utf8.size() + 16;; room *= 2) {
-    std::string converted(room, '\0');
-    // iconv takes its input through a pointer to non-const, but does not write through it.
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* out = converted.data();
-    std::size_t outLeft = room;
-    iconv(opened, nullptr, nullptr, nullptr, nullptr);  // a second try starts afresh too
-    std::size_t result = iconv(opened, &in, &inLeft, &out, &outLeft);
-    // The closing shift sequence of a stateful encoding.
-    if (result == 0) result = iconv(opened, nullptr, nullptr, &out, &outLeft);
-    if (result == static_cast<std::size_t>(-1) && errno == E2BIG) continue;
-    // Above zero: characters the encoding lacks, which iconv replaced; a loss too.
-    if (result != 0) return std::nullopt;
-    converted.resize(room - outLeft);
-    return converted;
-  }
+  // No encoding takes more than four bytes for a character that UTF-8 writes in one, shifts
+  // included.
+  const std::size_t room = 4 * utf8.size() + 16;
+  std::string converted(room, '\0');
+  // iconv takes its input through a pointer to non-const, but does not write through it.
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t inLeft = utf8.size();
+  char* out = converted.data();
+  std::size_t outLeft = room;
+  std::size_t result = iconv(opened, &in, &inLeft, &out, &outLeft);
+  // The closing shift sequence of a stateful encoding.
+  if (result == 0) result = iconv(opened, nullptr, nullptr, &out, &outLeft);
+  // Above zero: characters the encoding lacks, which iconv replaced; a loss too.
+  if (result != 0) return std::nullopt;
+  converted.resize(room - outLeft);
+  return converted;
 }

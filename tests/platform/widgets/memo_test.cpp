@@ -310,6 +310,19 @@ TEST_F(MemoSaveToFileTest, WritesWindows1251LinesEndedByCrLfReplacingAnOlderFile
   EXPECT_EQ(ReadBytes(path), kExpected);
 }
 
+// A save gathers the shown lines a run at a time; each run must start where the last ended.
+TEST_F(MemoSaveToFileTest, AListingOfManyDrawnLinesIsSavedWholeAndInOrder) {
+  std::string expected;
+  for (int i = 0; i < 10'000; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    form_->Memo->Lines->Add(line);
+    expected += line + "\r\n";
+  }
+  DrawHeldLines();
+  form_->Memo->Lines->SaveToFile(Target("many.txt"));
+  EXPECT_EQ(ReadBytes(folder_.File("many.txt")), expected);
+}
+
 TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
   FillMemo();
   const std::filesystem::path existingFolder = folder_.Path() / "отчёт";
