@@ -402,7 +402,6 @@ const MechanismRow kMechanismRows[] = {
     {"adaptive_progress_stride/scan_finding_few", SetAdaptiveProgressStride,
      Command::ScanFindingFew},
     {"cp1251_encode_tables/save", SetCp1251EncodeTables, Command::Save},
-    {"placement_prefetch/quicksort", SetPlacementPrefetch, Command::QuickSort},
     // Not a mechanism but what a user sees after a command: its cost.
     {"listing_end_shown/open", SetListingEndShown, Command::Open},
 };

@@ -10,7 +10,7 @@
 
 #include "platform/runtime/progress.h"
 #include "processing/sorting.h"
-#include "record_placement.h"
+#include "sort_order.h"
 
 namespace {
 
@@ -43,6 +43,7 @@ struct DateKey {
 WorkArray<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
   WorkArray<DateKey> keys(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
+    ReportProgress(0);
     const EmployeeRecord& record = records[k];
     keys[k] = {record.Year, record.Month, record.Day, static_cast<Position>(k)};
   }
@@ -71,7 +72,6 @@ std::uint64_t SettledCount(Index left, Index right) { return left == right ? 1 :
 
 int QuickSortKeys(std::span<DateKey> keys) {
   const Index count = std::ssize(keys);
-  BeginProgress(Ansi("Сортировка QuickSort"), static_cast<std::uint64_t>(count));
   std::array<PendingRange, kPendingRangeCapacity> pending;
   Index top = 0;
   pending[0] = {0, count - 1};
@@ -121,11 +121,15 @@ int QuickSortKeys(std::span<DateKey> keys) {
 
 }  // namespace
 
-int SortByStartDate(std::span<EmployeeRecord> records) {
+QuickSortOrder OrderByStartDate(std::span<const EmployeeRecord> records) {
+  BeginProgress(Ansi("Сортировка QuickSort"), records.size());
   WorkArray<DateKey> keys = DateKeysOf(records);
   const int greatestPending = QuickSortKeys(std::span(keys));
-  WorkArray<Position> sources = SourcesOf(keys);
-  keys = {};
-  PlaceRecords(records, std::move(sources));
-  return greatestPending;
+  return {SourcesOf(keys), greatestPending};
+}
+
+int SortByStartDate(std::span<EmployeeRecord> records) {
+  QuickSortOrder order = OrderByStartDate(records);
+  PlaceRecords(records, std::move(order.sources));
+  return order.greatestPending;
 }

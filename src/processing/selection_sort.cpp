@@ -10,7 +10,7 @@
 
 #include "platform/runtime/progress.h"
 #include "processing/sorting.h"
-#include "record_placement.h"
+#include "sort_order.h"
 
 namespace {
 
@@ -205,12 +205,14 @@ void SelectionSortColumns(DepartmentColumns& columns) {
 
 }  // namespace
 
-void SortByDepartment(std::span<EmployeeRecord> records) {
+SortOrder OrderByDepartment(std::span<const EmployeeRecord> records) {
   BeginProgress(Ansi("Сортировка методом прямого выбора"),
                 records.empty() ? 0 : records.size() - 1);
   DepartmentColumns columns = DepartmentColumnsOf(records);
   SelectionSortColumns(columns);
-  WorkArray<Position> sources = std::move(columns.positions);
-  columns = {};
-  PlaceRecords(records, std::move(sources));
+  return std::move(columns.positions);
+}
+
+void SortByDepartment(std::span<EmployeeRecord> records) {
+  PlaceRecords(records, OrderByDepartment(records));
 }

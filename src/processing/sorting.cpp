@@ -6,30 +6,27 @@
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "platform/runtime/progress.h"
-#include "record_placement.h"
+#include "sort_order.h"
 
 namespace {
 
-void ListRecords(const RecordArray& records, TStrings* lines) {
-  BeginProgress(Ansi("Вывод записей"), records.size());
-  for (std::size_t k = 0; k < records.size(); ++k) {
+// Lists the records in the order the sort decided; the records themselves never move.
+void ListRecords(const RecordArray& records, const SortOrder& order, TStrings* lines) {
+  BeginProgress(Ansi("Вывод записей"), order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
     ReportProgress(k);
-    ShowRecord(records[k], lines);
+    ShowRecord(records[order[k]], lines);
   }
 }
 
 }  // namespace
 
 void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines) {
-  RecordArray records = LoadAllRecords(dataFileName);
-  SortByDepartment(std::span(records));
-  ListRecords(records, lines);
+  const RecordArray records = LoadAllRecords(dataFileName);
+  ListRecords(records, OrderByDepartment(records), lines);
 }
 
 void QuickSort(const FilePath& dataFileName, TStrings* lines) {
-  RecordArray records = LoadAllRecords(dataFileName);
-  SortByStartDate(std::span(records));
-  ListRecords(records, lines);
+  const RecordArray records = LoadAllRecords(dataFileName);
+  ListRecords(records, OrderByStartDate(records).sources, lines);
 }
-
-void SetPlacementPrefetch(bool on) { placementPrefetch = on; }

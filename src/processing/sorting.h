@@ -26,11 +26,8 @@ void SortByDepartment(std::span<EmployeeRecord> records);
 // otherwise never more than floor(log2 n).
 int SortByStartDate(std::span<EmployeeRecord> records);
 
-// The commands: load the data file afresh, sort the copy, list every record into `lines`.
-// The data file itself is never written.
+// The commands: load the data file afresh, decide the order as the sorts above do, and list
+// every record into `lines` in that order, reading each where it was loaded: moving the records
+// would only cost time. The data file itself is never written.
 void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines);
 void QuickSort(const FilePath& dataFileName, TStrings* lines);
-
-// Benchmarks only: with `on` false, placing the sorted records requests no loads ahead, so that
-// the two can be measured beside each other in one run.
-void SetPlacementPrefetch(bool on);

@@ -139,8 +139,7 @@ TEST(IncludesTest, EachWrongIncludeIsFound) {
   const PublicHeaders publicHeaders = {"platform/runtime/strings.h", "platform/widgets/memo.h",
                                        "data/data_file.h", "processing/sorting.h",
                                        "window/unit1.h"};
-  const std::set<std::string> files = {"platform/widgets/qt_support.h",
-                                       "processing/record_placement.h"};
+  const std::set<std::string> files = {"platform/widgets/qt_support.h", "processing/sort_order.h"};
   struct Case {
     const char* file;
     const char* line;
@@ -149,7 +148,7 @@ TEST(IncludesTest, EachWrongIncludeIsFound) {
   const Case cases[] = {
       {"data/data_file.cpp", R"(#include "platform/runtime/strings.h")", true},
       {"window/unit1.cpp", R"(#include "processing/sorting.h")", true},
-      {"processing/quicksort.cpp", R"(#include "record_placement.h")", true},
+      {"processing/quicksort.cpp", R"(#include "sort_order.h")", true},
       {"platform/widgets/memo.cpp", "#include <QTextDocument>", true},
       {"platform/widgets/qt_support.h", "#include <QString>", true},
       {"window/unit1.cpp", "#include <vector>", true},
