@@ -127,7 +127,7 @@ void CountLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Every line added, then drawn in slices with no command around them: no events handled.
+// Every line added, then drawn in blocks with no command around them: no events handled.
 void BM_MemoAddThenDraw(benchmark::State& state) {
   const std::vector<AnsiString>& lines = ListingLines(state.range(0));
   MemoWindow window;
@@ -141,7 +141,7 @@ void BM_MemoAddThenDraw(benchmark::State& state) {
 BENCHMARK(BM_MemoAddThenDraw)->Apply(BothListings);
 
 // Times a command that lists the lines and, when `fails`, then raises an error. The lines are
-// drawn in slices that report progress, with the window's events handled and the progress window
+// drawn in blocks that report progress, with the window's events handled and the progress window
 // shown between them. `longest_gap_ms`: the longest stretch of drawing without event handling
 // (`_cpu_ms`: the GUI thread's own processor time in it). After every listing the same text is set
 // at once, untimed: `ratio` is the median listing ÷ the median of that bulk load (`bulk_ms`).

@@ -2,8 +2,9 @@
 """Splits `perf script` samples (recorded with call graphs) of window_bench's listing benchmarks.
 
 Each sample goes to a context: the command (everything under RunHandler), the bulk load of the
-same listing (setPlainText), the reading bulk load, or reading the listing back. Inside the command, a sample goes to the part named by its
-innermost recognised frame, events and painting first (they run inside progress reports).
+same listing (setPlainText), the reading bulk load, or reading the listing back. Inside the
+command, a sample goes to the part named by its innermost recognised frame, events and painting
+first (they run inside progress reports).
 """
 import collections
 import re
@@ -27,7 +28,7 @@ PARTS = [
 ]
 
 
-def classify(stack, thread):
+def classify(stack):
     joined = "\n".join(stack)
     context = next((name for name, marker in CONTEXTS if marker in joined), "other")
     if context != "command":
@@ -47,7 +48,7 @@ def main():
     for line in list(sys.stdin) + [""]:
         if not line.strip():
             if stack:
-                context, part = classify(stack, thread)
+                context, part = classify(stack)
                 samples[(context, thread, part)] += 1
             stack = []
         elif not line.startswith((" ", "\t")):

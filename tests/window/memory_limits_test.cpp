@@ -37,7 +37,7 @@ TEST(MemoryLimitsTest, AnAddressSpaceLimitEndsTheOpenWithAMessageNotACrash) {
   const Case cases[] = {
       {"the guard refuses up front", "160", false, "» слишком велик: на 400000 записей нужно"},
       // Blind to the limit, the guard lets the open through; where it runs out depends on the
-      // room: in our own lines, or before handing a slice to the editor.
+      // room: in our own lines, or before handing a block to the editor.
       {"listing with the guard blind, little room", "96", true, "Недостаточно памяти"},
       {"listing with the guard blind, more room", "192", true, "Недостаточно памяти"},
       {"listing with the guard blind, much room", "320", true, "Недостаточно памяти"},

@@ -1260,7 +1260,7 @@ TEST_F(Form1Test, FileLargerThanMemoryIsRefusedWithAClearMessage) {
   EXPECT_TRUE(MainWindowListing().empty());
 }
 
-// A file big enough that listing it takes many slices of the memo, each a chance to cancel.
+// A file big enough that listing it takes many blocks of the memo, each a chance to cancel.
 constexpr std::size_t kManyRecords = 150'000;
 
 class LongCommandTest : public LongCommandFixture<Form1Test> {
@@ -1399,7 +1399,7 @@ TEST_F(LongCommandTest, CancelInAnyStageLeavesTheListingAndTheFileAsTheyWere) {
 // A cancelled open undoes the whole command: the listing goes back and the data file is the
 // former one again, so the next add writes there; both at the reading and at the drawing.
 TEST_F(LongCommandTest, CancelledOpenKeepsTheFormerDataFileForTheNextAdd) {
-  // Each read and each slice of the listing takes a little longer, so that the cancel surely
+  // Each read and each block of the listing takes a little longer, so that the cancel surely
   // meets the stage it waits for.
   struct SlowReads : InstalledFileCallHook {
     std::optional<InjectedFault> Before(FileCall call) override {
@@ -1407,9 +1407,9 @@ TEST_F(LongCommandTest, CancelledOpenKeepsTheFormerDataFileForTheNextAdd) {
       return std::nullopt;
     }
   } slowReads;
-  SetMemoSliceSeam([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  SetMemoBlockSeam([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   struct SeamReset {
-    ~SeamReset() { SetMemoSliceSeam({}); }
+    ~SeamReset() { SetMemoBlockSeam({}); }
   } seamReset;
   ProgressWindow::SetDelay(std::chrono::milliseconds(0));
   const std::string many = folder_.WriteFile("many.dat", ManyRecordsImage());
@@ -1495,7 +1495,7 @@ TEST_F(LongCommandTest, ALongSessionLeavesNoDescriptorOrMappingBehind) {
   ProgressWindow::SetDelay(std::chrono::milliseconds(0));
   const std::string staff = folder_.File("staff.dat");
   const std::string results = folder_.File("results.txt");
-  // Long enough to list in several slices and held blocks.
+  // Long enough to list in several held blocks.
   const std::string many = folder_.WriteFile("many.dat", FileImage(RandomRecords(40'000)));
   // The next write of the file layer fails once, as a full disk would fail it.
   struct FailingWrite : InstalledFileCallHook {

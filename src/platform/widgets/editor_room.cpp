@@ -7,7 +7,7 @@
 namespace {
 
 // What a QTextDocument takes, measured on Qt 6.4 by the address space a QPlainTextEdit grows by
-// while a million lines of 85 characters are appended in slices: the text is 2 bytes a UTF-16
+// while a million lines of 85 characters are appended in blocks: the text is 2 bytes a UTF-16
 // unit, in a buffer that grows by doubling (so up to twice that while it grows); the fragment and
 // block arrays come to about 430 bytes a line, and grow by doubling too. Room for the whole
 // document's arrays to double at once, plus what laying out and painting the visible lines take,

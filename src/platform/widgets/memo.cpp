@@ -24,7 +24,7 @@
 
 namespace {
 
-std::function<void()>& MemoSliceSeam() {
+std::function<void()>& MemoBlockSeam() {
   static std::function<void()> seam;
   return seam;
 }
@@ -194,7 +194,7 @@ class MemoLines : public TStrings {
     const UndoOff undoOff(edit_->document());
     std::uint64_t drawn = 0;
     while (!held_.empty()) {
-      if (MemoSliceSeam()) MemoSliceSeam()();
+      if (MemoBlockSeam()) MemoBlockSeam()();
       const HeldBlock& block = held_.front();
       RequireAddressSpaceForEditor(
           EditorRoomFor(static_cast<std::size_t>(block.lines), block.text.size(),
@@ -349,8 +349,8 @@ class MemoLines : public TStrings {
 
 }  // namespace
 
-void SetMemoSliceSeam(std::function<void()> beforeSlice) {
-  MemoSliceSeam() = std::move(beforeSlice);
+void SetMemoBlockSeam(std::function<void()> beforeBlock) {
+  MemoBlockSeam() = std::move(beforeBlock);
 }
 
 void SetListingEndShown(bool shown) { listingEndShown = shown; }

@@ -45,4 +45,4 @@ void SetListingEndShown(bool shown);
 
 // Tests only: runs before each block of held lines is drawn, so that a test can make the drawing
 // fail as an exhausted memory would.
-void SetMemoSliceSeam(std::function<void()> beforeSlice);
+void SetMemoBlockSeam(std::function<void()> beforeBlock);

@@ -212,19 +212,19 @@ testing::AssertionResult NumbersInOrder(const QTextDocument* document, int count
   return testing::AssertionSuccess();
 }
 
-// Held lines keep their order across slices; a slice that fails to draw stays held with every
+// Held lines keep their order across blocks; a block that fails to draw stays held with every
 // line after it, so that the next drawing shows each of them once.
-TEST_F(MemoTest, HeldLinesAreDrawnInOrderAndAFailedSliceStaysHeld) {
+TEST_F(MemoTest, HeldLinesAreDrawnInOrderAndAFailedBlockStaysHeld) {
   struct Case {
     const char* name;
     int lines;
-    int failingSlice;  // 0 for none
+    int failingBlock;  // 0 for none
   };
   const Case cases[] = {
-      {"one slice", 100, 0},
-      {"many slices", 100'000, 0},
-      {"the first slice fails", 100'000, 1},
-      {"a later slice fails", 100'000, 3},
+      {"one block", 100, 0},
+      {"many blocks", 100'000, 0},
+      {"the first block fails", 100'000, 1},
+      {"a later block fails", 100'000, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,38 +233,38 @@ TEST_F(MemoTest, HeldLinesAreDrawnInOrderAndAFailedSliceStaysHeld) {
     lines->Add("before");
     DrawHeldLines();
     for (int i = 0; i < c.lines; ++i) lines->Add(std::to_string(i));
-    int slice = 0;
-    SetMemoSliceSeam([&] {
-      if (++slice == c.failingSlice) throw std::bad_alloc();
+    int block = 0;
+    SetMemoBlockSeam([&] {
+      if (++block == c.failingBlock) throw std::bad_alloc();
     });
-    if (c.failingSlice > 0) {
+    if (c.failingBlock > 0) {
       EXPECT_THROW(DrawHeldLines(), std::bad_alloc);
       const int shown = plainEdit_->blockCount() - 1;
       EXPECT_LT(shown, c.lines);
       EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), shown));
     }
     DrawHeldLines();
-    SetMemoSliceSeam({});
+    SetMemoBlockSeam({});
     EXPECT_EQ(lines->Count(), c.lines + 1);
     EXPECT_TRUE(NumbersInOrder(plainEdit_->document(), c.lines));
   }
 }
 
-// A line added while a long listing is drawn (by an event handled between slices) waits behind
-// it; when a later slice fails, the undrawn lines stay held first and the added line after them,
+// A line added while a long listing is drawn (by an event handled between blocks) waits behind
+// it; when a later block fails, the undrawn lines stay held first and the added line after them,
 // so that the next drawing keeps the order in which the lines came.
 TEST_F(MemoTest, ALineAddedWhileAListingFailsToDrawFollowsItsUndrawnLines) {
   constexpr int kLines = 200'000;
   TStrings* lines = form_->Memo->Lines;
   for (int i = 0; i < kLines; ++i) lines->Add(std::to_string(i));
-  int slice = 0;
-  SetMemoSliceSeam([&] {
-    ++slice;
-    if (slice == 2) lines->Add("late");
-    if (slice == 3) throw std::bad_alloc();
+  int block = 0;
+  SetMemoBlockSeam([&] {
+    ++block;
+    if (block == 2) lines->Add("late");
+    if (block == 3) throw std::bad_alloc();
   });
   EXPECT_THROW(DrawHeldLines(), std::bad_alloc);
-  SetMemoSliceSeam({});
+  SetMemoBlockSeam({});
   AnsiString expected;
   for (int i = 0; i < kLines; ++i) expected += std::to_string(i) + "\r\n";
   expected += "late\r\n";
@@ -275,11 +275,11 @@ TEST_F(MemoTest, ALineAddedWhileAListingFailsToDrawFollowsItsUndrawnLines) {
   EXPECT_EQ(plainEdit_->document()->lastBlock().text(), "late");
 }
 
-// A line longer than a slice, among lines that fill several, is held, read and drawn whole and in
-// its place; held lines are deleted from the middle of a slice and from a slice's start. (The
+// A line longer than a block, among lines that fill several, is held, read and drawn whole and in
+// its place; held lines are deleted from the middle of a block and from a block's start. (The
 // long line is words: the editor lays out a line without a break in a time that grows with its
 // square.)
-TEST_F(MemoTest, ALineLongerThanASliceIsHeldAndDrawnWholeInItsPlace) {
+TEST_F(MemoTest, ALineLongerThanABlockIsHeldAndDrawnWholeInItsPlace) {
   AnsiString longLine;
   while (longLine.size() < 1'000'000) longLine += "word ";
   TStrings* lines = form_->Memo->Lines;
@@ -351,7 +351,7 @@ TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"отчёт"});
 }
 
-TEST_F(MemoDrawingTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCancelled) {
+TEST_F(MemoDrawingTest, LongListingIsDrawnInBlocksThatReportProgressAndCanBeCancelled) {
   constexpr int kLines = 200'000;
   ProgressWindow::SetDelay(Milliseconds(0));
   for (const bool cancel : {false, true}) {
@@ -386,7 +386,7 @@ TEST_F(MemoDrawingTest, LongListingIsDrawnInSlicesThatReportProgressAndCanBeCanc
 TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShown) {
   struct Case {
     const char* name;
-    int failingSlices;
+    int failingBlocks;
     int failingDisplays;
     const char* shownAfter;
   };
@@ -399,7 +399,7 @@ TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShow
   auto* button = window_->findChild<QPushButton*>("Button");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int slicesLeft = c.failingSlices;
+    int blocksLeft = c.failingBlocks;
     int displaysLeft = c.failingDisplays;
     messages_.clear();
     RecordMessages([&] {
@@ -411,9 +411,9 @@ TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShow
     form_->Memo->Clear();
     form_->Memo->Lines->Add("before");
     DrawHeldLines();
-    SetMemoSliceSeam([&] {
-      if (slicesLeft > 0) {
-        --slicesLeft;
+    SetMemoBlockSeam([&] {
+      if (blocksLeft > 0) {
+        --blocksLeft;
         throw std::bad_alloc();
       }
     });
@@ -422,7 +422,7 @@ TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShow
       form_->Memo->Lines->Add("two");
     };
     EXPECT_NO_THROW(QTest::mouseClick(button, Qt::LeftButton));
-    SetMemoSliceSeam({});
+    SetMemoBlockSeam({});
     ASSERT_FALSE(messages_.empty());
     EXPECT_EQ(messages_.back().kind, DialogSeam::MessageKind::Error);
     EXPECT_EQ(messages_.back().text, Ansi("Недостаточно памяти"));
