@@ -27,7 +27,6 @@
 #include "platform/runtime/progress.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
-#include "platform/widgets/memo.h"
 #include "processing/sorting.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -390,8 +389,7 @@ BENCHMARK(BM_OpenCancelled)
     ->Iterations(3);
 
 // Each mechanism that earns its place by speed or memory and can be turned off in the program,
-// set beside itself turned off in the whole command it serves, on 1,000,000 records (and the
-// listing's end brought into view, beside a command that leaves the view where it was). Every
+// set beside itself turned off in the whole command it serves, on 1,000,000 records. Every
 // iteration runs the command once with the mechanism and once without, in turns of which goes
 // first; the counters give the medians (`on_ms`, `off_ms`), `off_over_on` for the time,
 // `cpu_off_over_on` for the GUI thread's processor time (which a busy machine does not stretch),
@@ -413,8 +411,6 @@ const MechanismRow kMechanismRows[] = {
     {"adaptive_progress_stride/quicksort", SetAdaptiveProgressStride, Command::QuickSort},
     {"adaptive_progress_stride/scan_finding_few", SetAdaptiveProgressStride,
      Command::ScanFindingFew},
-    // Not a mechanism but what a user sees after a command: its cost.
-    {"listing_end_shown/open", SetListingEndShown, Command::Open},
 };
 
 void (TForm1::*HandlerOf(Command command))() {
