@@ -22,9 +22,8 @@
 #include "data/record_line.h"
 #include "event_gap_meter.h"
 #include "peak_memory.h"
+#include "platform/runtime/benchmark_switches.h"
 #include "platform/runtime/cp1251.h"
-#include "platform/runtime/mapped_memory.h"
-#include "platform/runtime/progress.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "processing/sorting.h"
@@ -388,13 +387,13 @@ BENCHMARK(BM_OpenCancelled)
     ->UseRealTime()
     ->Iterations(3);
 
-// Each mechanism that earns its place by speed or memory and can be turned off in the program,
-// set beside itself turned off in the whole command it serves, on 1,000,000 records. Every
-// iteration runs the command once with the mechanism and once without, in turns of which goes
-// first; the counters give the medians (`on_ms`, `off_ms`), `off_over_on` for the time,
-// `cpu_off_over_on` for the GUI thread's processor time (which a busy machine does not stretch),
-// the peak memory each way, and each way's longest stretch without event handling in the GUI
-// thread's processor time.
+// Each mechanism that earns its place by speed or memory and can be turned off in the program
+// (platform/runtime/benchmark_switches.h), set beside itself turned off in the whole command it
+// serves, on 1,000,000 records. Every iteration runs the command once with the mechanism and once
+// without, in turns of which goes first; the counters give the medians (`on_ms`, `off_ms`),
+// `off_over_on` for the time, `cpu_off_over_on` for the GUI thread's processor time (which a busy
+// machine does not stretch), the peak memory each way, and each way's longest stretch without
+// event handling in the GUI thread's processor time.
 enum class Command { Open, QuickSort, ScanListingAll, ScanFindingFew };
 
 struct MechanismRow {
@@ -444,7 +443,6 @@ void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool on = (round + turn) % 2 == 0;
       RunHandler([] { Form1->Button3Click(); });
-      // Blocks are only ever taken with the setting they are given back with.
       row.turn(on);
       PeakMemory peak;
       EventGapMeter gaps;
