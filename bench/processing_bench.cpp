@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -27,7 +26,17 @@ const std::vector<EmployeeRecord>& SelectionSortRandomFile() {
   return records;
 }
 
-// Every iteration sorts a fresh copy; the copy itself is not timed.
+// Every iteration decides the order of the same records, which stay as they are.
+template <typename Order>
+void DecideOrders(benchmark::State& state, const std::vector<EmployeeRecord>& input, Order order) {
+  for (auto _ : state) {
+    auto decided = order(input);
+    benchmark::DoNotOptimize(decided);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+// The baselines sort whole records: every iteration sorts a fresh copy, the copy itself not timed.
 template <typename Sort>
 void SortFreshCopies(benchmark::State& state, const std::vector<EmployeeRecord>& input, Sort sort) {
   std::vector<EmployeeRecord> records;
@@ -42,12 +51,10 @@ void SortFreshCopies(benchmark::State& state, const std::vector<EmployeeRecord>&
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void BM_SortByStartDate(benchmark::State& state) {
-  SortFreshCopies(state, LargeRandomFile(), [](std::vector<EmployeeRecord>& records) {
-    SortByStartDate(std::span(records));
-  });
+void BM_OrderByStartDate(benchmark::State& state) {
+  DecideOrders(state, LargeRandomFile(), OrderByStartDate);
 }
-BENCHMARK(BM_SortByStartDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByStartDate)->Unit(benchmark::kMillisecond);
 
 void BM_StdSortByDateDescending(benchmark::State& state) {
   SortFreshCopies(state, LargeRandomFile(), [](std::vector<EmployeeRecord>& records) {
@@ -65,13 +72,11 @@ void CountPairSteps(benchmark::State& state, std::size_t count) {
       pairSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_SortByDepartment(benchmark::State& state) {
-  SortFreshCopies(state, SelectionSortRandomFile(), [](std::vector<EmployeeRecord>& records) {
-    SortByDepartment(std::span(records));
-  });
+void BM_OrderByDepartment(benchmark::State& state) {
+  DecideOrders(state, SelectionSortRandomFile(), OrderByDepartment);
   CountPairSteps(state, kSelectionSortFile);
 }
-BENCHMARK(BM_SortByDepartment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByDepartment)->Unit(benchmark::kMillisecond);
 
 // The textbook selection sort by department: the same pair steps, one exchange per position.
 void BM_TextbookSelectionSortByDepartment(benchmark::State& state) {
@@ -98,14 +103,12 @@ std::vector<EmployeeRecord> FallingDepartments() {
   return records;
 }
 
-void BM_SortByDepartmentFallingDepartments(benchmark::State& state) {
+void BM_OrderByDepartmentFallingDepartments(benchmark::State& state) {
   const std::vector<EmployeeRecord> input = FallingDepartments();
-  SortFreshCopies(state, input, [](std::vector<EmployeeRecord>& records) {
-    SortByDepartment(std::span(records));
-  });
+  DecideOrders(state, input, OrderByDepartment);
   CountPairSteps(state, input.size());
 }
-BENCHMARK(BM_SortByDepartmentFallingDepartments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByDepartmentFallingDepartments)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRecordPairStepsFallingDepartments(benchmark::State& state) {
   const std::vector<EmployeeRecord> input = FallingDepartments();

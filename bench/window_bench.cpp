@@ -5,25 +5,27 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "event_gap_meter.h"
 #include "peak_memory.h"
+#include "platform/runtime/benchmark_switches.h"
 #include "platform/runtime/cp1251.h"
-#include "platform/runtime/mapped_memory.h"
-#include "platform/runtime/progress.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
-#include "platform/widgets/memo.h"
 #include "processing/sorting.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -128,9 +130,7 @@ class LargeFileWindow {
     Application->CreateForm(Form1);
     Form1->Show();
     DataFileName = dataFile;
-    SetDialogSeam(
-        {.OnMessage = [this](DialogSeam::MessageKind, const AnsiString& text) { message_ = text; },
-         .OnFileDialog = [](const AnsiString&) { return std::optional(DataFileName); }});
+    AnswerFileDialogsWith(dataFile);
   }
   explicit LargeFileWindow(int records = kRecords) : LargeFileWindow(DataFileOf(records)) {}
   ~LargeFileWindow() {
@@ -205,14 +205,23 @@ class LargeFileWindow {
     Finish(state);
   }
 
+  // The file dialogs answer with this name from now on; a message the window shows is kept.
+  void AnswerFileDialogsWith(const std::string& fileName) {
+    SetDialogSeam(
+        {.OnMessage = [this](DialogSeam::MessageKind, const AnsiString& text) { message_ = text; },
+         .OnFileDialog = [fileName](const AnsiString&) { return std::optional(fileName); }});
+  }
+
   int ListedLines() const { return lines_; }
 
- private:
+  // Takes the listed lines' count if no click took it, and fails the benchmark if the window
+  // showed a message.
   void Finish(benchmark::State& state) {
     if (lines_ == 0) lines_ = Form1->Memo1->Lines->Count();
     if (!message_.empty()) state.SkipWithError(("the window said: " + message_).c_str());
   }
 
+ private:
   int lines_ = 0;
   AnsiString message_;
 };
@@ -378,14 +387,14 @@ BENCHMARK(BM_OpenCancelled)
     ->UseRealTime()
     ->Iterations(3);
 
-// Each mechanism that earns its place by speed or memory, set beside itself turned off in the
-// whole command it serves, on 1,000,000 records (and the listing's end brought into view, beside
-// a command that leaves the view where it was). Every iteration runs the command once with the
-// mechanism and once without, in turns of which goes first; the counters give the medians
-// (`on_ms`, `off_ms`), `off_over_on` for the time, `cpu_off_over_on` for the GUI thread's
-// processor time (which a busy machine does not stretch), the peak memory each way, and each
-// way's longest stretch without event handling in the GUI thread's processor time.
-enum class Command { Open, QuickSort, ScanListingAll, ScanFindingFew, Save };
+// Each mechanism that earns its place by speed or memory and can be turned off in the program
+// (platform/runtime/benchmark_switches.h), set beside itself turned off in the whole command it
+// serves, on 1,000,000 records. Every iteration runs the command once with the mechanism and once
+// without, in turns of which goes first; the counters give the medians (`on_ms`, `off_ms`),
+// `off_over_on` for the time, `cpu_off_over_on` for the GUI thread's processor time (which a busy
+// machine does not stretch), the peak memory each way, and each way's longest stretch without
+// event handling in the GUI thread's processor time.
+enum class Command { Open, QuickSort, ScanListingAll, ScanFindingFew };
 
 struct MechanismRow {
   const char* name;
@@ -401,9 +410,6 @@ const MechanismRow kMechanismRows[] = {
     {"adaptive_progress_stride/quicksort", SetAdaptiveProgressStride, Command::QuickSort},
     {"adaptive_progress_stride/scan_finding_few", SetAdaptiveProgressStride,
      Command::ScanFindingFew},
-    {"cp1251_encode_tables/save", SetCp1251EncodeTables, Command::Save},
-    // Not a mechanism but what a user sees after a command: its cost.
-    {"listing_end_shown/open", SetListingEndShown, Command::Open},
 };
 
 void (TForm1::*HandlerOf(Command command))() {
@@ -415,17 +421,8 @@ void (TForm1::*HandlerOf(Command command))() {
     case Command::ScanListingAll:
     case Command::ScanFindingFew:
       return &TForm1::Button8Click;
-    case Command::Save:
-      return &TForm1::Button4Click;
   }
   return nullptr;
-}
-
-// Answers the file dialog with the given name.
-void AnswerFileDialogsWith(const std::string& fileName) {
-  SetDialogSeam({.OnMessage = {}, .OnFileDialog = [fileName](const AnsiString&) {
-                   return std::optional(fileName);
-                 }});
 }
 
 void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
@@ -435,8 +432,6 @@ void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
   Form1->Edit5->SetText(std::to_string(kMatchDay));
   Form1->Edit8->SetText(std::to_string(kMatchMonth));
   Form1->Edit9->SetText(std::to_string(kMatchYear));
-  const TempFolder saves;
-  const std::string dataFile = DataFileName;
   void (TForm1::*handler)() = HandlerOf(row.command);
   // Indexed by whether the mechanism was on.
   std::vector<double> times[2];
@@ -448,13 +443,7 @@ void BM_MechanismOnAndOff(benchmark::State& state, const MechanismRow& row) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool on = (round + turn) % 2 == 0;
       RunHandler([] { Form1->Button3Click(); });
-      // Blocks are only ever taken with the setting they are given back with.
       row.turn(on);
-      if (row.command == Command::Save) {
-        AnswerFileDialogsWith(dataFile);
-        RunHandler([] { Form1->Button5Click(); });
-        AnswerFileDialogsWith(saves.File("listing.txt"));
-      }
       PeakMemory peak;
       EventGapMeter gaps;
       const Clock::time_point start = Clock::now();
@@ -490,5 +479,121 @@ const bool kMechanismRowsRegistered = [] {
   }
   return true;
 }();
+
+// The code page's encoding tables (cp1251.cpp) beside what encoding did without them, a search
+// of the code page for each character past ASCII: the program keeps only the tables, this file
+// keeps the search.
+class CodePageSearch {
+ public:
+  CodePageSearch() {
+    for (std::size_t byte = 0; byte < decoded_.size(); ++byte) {
+      decoded_[byte] = Cp1251ToUtf16(std::string(1, static_cast<char>(byte)))[0];
+    }
+  }
+
+  // Text that Windows-1251 holds, as Utf16ToCp1251 gives it; an empty text for any other.
+  AnsiString Encode(std::u16string_view text) const {
+    AnsiString result(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] < 0x80) {
+        result[i] = static_cast<char>(text[i]);
+        continue;
+      }
+      const auto found = std::find(decoded_.begin(), decoded_.end(), text[i]);
+      if (found == decoded_.end()) return {};
+      result[i] = static_cast<char>(found - decoded_.begin());
+    }
+    return result;
+  }
+
+ private:
+  std::array<char16_t, 256> decoded_{};
+};
+
+// The listing's lines as the save reads them from the editor.
+std::vector<std::u16string> ShownLines() {
+  std::vector<std::u16string> lines;
+  for (QTextBlock block = ListingBox()->document()->begin(); block.isValid();
+       block = block.next()) {
+    const QString text = block.text();
+    lines.emplace_back(reinterpret_cast<const char16_t*>(text.utf16()),
+                       static_cast<std::size_t>(text.size()));
+  }
+  return lines;
+}
+
+// Encodes every line one at a time, as the save does; returns the wall and GUI thread times.
+template <typename Encode>
+std::pair<double, double> EncodeEachLine(const std::vector<std::u16string>& lines, Encode encode) {
+  const Clock::time_point start = Clock::now();
+  const double startCpu = ThreadCpuMilliseconds();
+  for (const std::u16string& line : lines) {
+    AnsiString encoded = encode(line);
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  return {MillisecondsSince(start), ThreadCpuMilliseconds() - startCpu};
+}
+
+// "Сохранить результаты" of the listing of 1,000,000 records, timed whole; then the lines it
+// encoded are encoded again, with the tables and with the search, in turns of which goes first.
+// The counters give the medians: `on_ms` for the save, `off_ms` for the save with the search in
+// place of the tables (save - tables + search), `off_over_on`, and `cpu_off_over_on` for the
+// same in the GUI thread's processor time.
+void BM_EncodeTablesInSave(benchmark::State& state) {
+  LargeFileWindow window;
+  const std::string dataFile = DataFileName;
+  const TempFolder saves;
+  const CodePageSearch search;
+  std::vector<double> saveTimes;
+  std::vector<double> saveCpuTimes;
+  std::vector<double> offTimes;
+  std::vector<double> offCpuTimes;
+  int round = 0;
+  for (auto _ : state) {
+    RunHandler([] { Form1->Button3Click(); });
+    window.AnswerFileDialogsWith(dataFile);
+    RunHandler([] { Form1->Button5Click(); });
+    window.AnswerFileDialogsWith(saves.File("listing.txt"));
+    const Clock::time_point start = Clock::now();
+    const double startCpu = ThreadCpuMilliseconds();
+    RunHandler([] { Form1->Button4Click(); });
+    const double saveCpu = ThreadCpuMilliseconds() - startCpu;
+    const double save = MillisecondsSince(start);
+
+    const std::vector<std::u16string> lines = ShownLines();
+    if (round == 0) {
+      for (const std::u16string& line : lines) {
+        if (search.Encode(line) != Utf16ToCp1251(line)) {
+          state.SkipWithError("the search and the tables encode a line differently");
+          return;
+        }
+      }
+    }
+    std::pair<double, double> tables;
+    std::pair<double, double> searched;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((round + turn) % 2 == 0) {
+        tables =
+            EncodeEachLine(lines, [](std::u16string_view line) { return Utf16ToCp1251(line); });
+      } else {
+        searched = EncodeEachLine(
+            lines, [&search](std::u16string_view line) { return search.Encode(line); });
+      }
+    }
+    saveTimes.push_back(save);
+    saveCpuTimes.push_back(saveCpu);
+    offTimes.push_back(save - tables.first + searched.first);
+    offCpuTimes.push_back(saveCpu - tables.second + searched.second);
+    state.SetIterationTime(save / 1e3);
+    ++round;
+  }
+  RunHandler([] { Form1->Button3Click(); });
+  window.Finish(state);
+  state.counters["on_ms"] = Median(saveTimes);
+  state.counters["off_ms"] = Median(offTimes);
+  state.counters["off_over_on"] = Median(offTimes) / Median(saveTimes);
+  state.counters["cpu_off_over_on"] = Median(offCpuTimes) / Median(saveCpuTimes);
+}
+BENCHMARK(BM_EncodeTablesInSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 }  // namespace

@@ -65,19 +65,21 @@ class ScratchFile {
   std::string name_;
 };
 
-std::string_view Image(const EmployeeRecord& record) {
-  return std::string_view(reinterpret_cast<const char*>(&record), sizeof record);
+// Whether the order names each of the `count` input positions once.
+bool NamesEveryPositionOnce(const SortOrder& order, std::size_t count) {
+  std::vector<std::uint32_t> positions(order.begin(), order.end());
+  std::sort(positions.begin(), positions.end());
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (positions[k] != k) return false;
+  }
+  return positions.size() == count;
 }
 
-std::vector<std::string_view> SortedImages(std::span<const EmployeeRecord> records) {
-  std::vector<std::string_view> images;
-  for (const EmployeeRecord& record : records) images.push_back(Image(record));
-  std::sort(images.begin(), images.end());
-  return images;
-}
-
-bool IsPermutation(std::span<const EmployeeRecord> sorted, std::span<const EmployeeRecord> input) {
-  return SortedImages(sorted) == SortedImages(input);
+std::vector<EmployeeRecord> InOrder(std::span<const EmployeeRecord> records,
+                                    const SortOrder& order) {
+  std::vector<EmployeeRecord> listed;
+  for (const std::uint32_t position : order) listed.push_back(records[position]);
+  return listed;
 }
 
 std::vector<AnsiString> LinesOf(const TStrings& lines, int from = 0) {
@@ -93,9 +95,9 @@ std::vector<AnsiString> LinesOf(std::span<const EmployeeRecord> records) {
 }
 
 void CheckSorts(const AnsiString& fileName, const std::vector<EmployeeRecord>& records) {
-  std::vector<EmployeeRecord> selection = records;
-  SortByDepartment(std::span(selection));
-  FUZZ_CHECK(IsPermutation(selection, records));
+  const SortOrder byDepartment = OrderByDepartment(records);
+  FUZZ_CHECK(NamesEveryPositionOnce(byDepartment, records.size()));
+  const std::vector<EmployeeRecord> selection = InOrder(records, byDepartment);
   const bool anyNaN = std::any_of(records.begin(), records.end(),
                                   [](const EmployeeRecord& r) { return std::isnan(r.Department); });
   if (!anyNaN) {
@@ -108,9 +110,10 @@ void CheckSorts(const AnsiString& fileName, const std::vector<EmployeeRecord>& r
   StraightSelectionSort(fileName, &selectionLines);
   FUZZ_CHECK(LinesOf(selectionLines) == LinesOf(selection));
 
-  std::vector<EmployeeRecord> quick = records;
-  const int pending = SortByStartDate(std::span(quick));
-  FUZZ_CHECK(IsPermutation(quick, records));
+  const QuickSortOrder byStartDate = OrderByStartDate(records);
+  FUZZ_CHECK(NamesEveryPositionOnce(byStartDate.sources, records.size()));
+  const std::vector<EmployeeRecord> quick = InOrder(records, byStartDate.sources);
+  const int pending = byStartDate.greatestPending;
   const std::size_t n = records.size();
   const int floorLog2 = static_cast<int>(std::bit_width(n)) - 1;
   FUZZ_CHECK(n < 2 ? pending == 1 : pending >= 1 && pending <= floorLog2);

@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "data/data_file.h"
+#include "platform/runtime/mapped_memory.h"
 #include "platform/runtime/progress.h"
 #include "processing/sorting.h"
-#include "sort_order.h"
 
 namespace {
 
 using Index = std::ptrdiff_t;
+using Position = SortOrder::value_type;
+static_assert(kMostRecords <= std::numeric_limits<Position>::max());
 
 // No object is larger than PTRDIFF_MAX bytes, so no span of records is longer than this.
 constexpr std::size_t kLargestRecordCount =
@@ -32,16 +35,17 @@ struct PendingRange {
 };
 
 // The quicksort decides on keys that copy the compared fields and carry the record's position
-// in the input; a 32-bit position keeps a key at 16 bytes.
+// in the input; a 32-bit position keeps a key at 16 bytes, 16 MB for a million records.
 struct DateKey {
   std::int32_t year;
   std::int32_t month;
   std::int32_t day;
   Position position;
 };
+using DateKeys = std::vector<DateKey, MappedAllocator<DateKey>>;
 
-WorkArray<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
-  WorkArray<DateKey> keys(records.size());
+DateKeys DateKeysOf(std::span<const EmployeeRecord> records) {
+  DateKeys keys(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
     ReportProgress(0);
     const EmployeeRecord& record = records[k];
@@ -50,9 +54,8 @@ WorkArray<DateKey> DateKeysOf(std::span<const EmployeeRecord> records) {
   return keys;
 }
 
-template <typename Key>
-auto SourcesOf(const WorkArray<Key>& keys) {
-  WorkArray<decltype(Key::position)> sources(keys.size());
+SortOrder SourcesOf(const DateKeys& keys) {
+  SortOrder sources(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) sources[k] = keys[k].position;
   return sources;
 }
@@ -123,13 +126,7 @@ int QuickSortKeys(std::span<DateKey> keys) {
 
 QuickSortOrder OrderByStartDate(std::span<const EmployeeRecord> records) {
   BeginProgress(Ansi("Сортировка QuickSort"), records.size());
-  WorkArray<DateKey> keys = DateKeysOf(records);
+  DateKeys keys = DateKeysOf(records);
   const int greatestPending = QuickSortKeys(std::span(keys));
   return {SourcesOf(keys), greatestPending};
-}
-
-int SortByStartDate(std::span<EmployeeRecord> records) {
-  QuickSortOrder order = OrderByStartDate(records);
-  PlaceRecords(records, std::move(order.sources));
-  return order.greatestPending;
 }

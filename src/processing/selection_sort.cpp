@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "data/data_file.h"
 #include "platform/runtime/progress.h"
 #include "processing/sorting.h"
-#include "sort_order.h"
 
 namespace {
 
 using Index = std::ptrdiff_t;
+using Position = SortOrder::value_type;
+// Ranks are 32-bit and stay below the record count, clear of the NaN marks below.
+static_assert(kMostRecords < std::numeric_limits<std::int32_t>::max());
 
 // The selection sort decides on columns: start date components, the department as a rank, and
 // the position in the input. Ranks keep every comparison of the departments (minus zero ranks
@@ -30,7 +33,7 @@ struct DepartmentColumns {
   std::vector<std::int32_t> days;
   std::vector<std::int32_t> ranksAbove;  // NaN: kNoGreaterRank
   std::vector<std::int32_t> ranksBelow;  // NaN: kNoSmallerRank
-  WorkArray<Position> positions;
+  SortOrder positions;
 };
 
 DepartmentColumns DepartmentColumnsOf(std::span<const EmployeeRecord> records) {
@@ -211,8 +214,4 @@ SortOrder OrderByDepartment(std::span<const EmployeeRecord> records) {
   DepartmentColumns columns = DepartmentColumnsOf(records);
   SelectionSortColumns(columns);
   return std::move(columns.positions);
-}
-
-void SortByDepartment(std::span<EmployeeRecord> records) {
-  PlaceRecords(records, OrderByDepartment(records));
 }

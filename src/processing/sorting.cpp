@@ -1,12 +1,10 @@
 #include "processing/sorting.h"
 
 #include <cstddef>
-#include <vector>
 
 #include "data/data_file.h"
 #include "data/record_line.h"
 #include "platform/runtime/progress.h"
-#include "sort_order.h"
 
 namespace {
 

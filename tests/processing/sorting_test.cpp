@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -26,12 +27,33 @@ namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Where each sorted record stood in the input (records in these tables are all distinct);
-// -1 for a record the input never held.
-std::vector<int> InputPositions(const std::vector<EmployeeRecord>& sorted,
+std::vector<int> PositionsOf(const SortOrder& order) {
+  return std::vector<int>(order.begin(), order.end());
+}
+
+// Whether the order names each of the `count` input positions once.
+bool NamesEveryPositionOnce(const SortOrder& order, std::size_t count) {
+  std::vector<int> positions = PositionsOf(order);
+  std::sort(positions.begin(), positions.end());
+  std::vector<int> everyPosition(count);
+  std::iota(everyPosition.begin(), everyPosition.end(), 0);
+  return positions == everyPosition;
+}
+
+// The records as the order lists them.
+std::vector<EmployeeRecord> InOrder(const std::vector<EmployeeRecord>& input,
+                                    const SortOrder& order) {
+  std::vector<EmployeeRecord> listed;
+  for (const std::uint32_t position : order) listed.push_back(input.at(position));
+  return listed;
+}
+
+// Where each listed record stood in `input` (records in these tables are all distinct); -1 for
+// a record the input never held.
+std::vector<int> InputPositions(const std::vector<EmployeeRecord>& listed,
                                 const std::vector<EmployeeRecord>& input) {
   std::vector<int> positions;
-  for (const EmployeeRecord& record : sorted) {
+  for (const EmployeeRecord& record : listed) {
     const auto found = std::find_if(input.begin(), input.end(), [&](const EmployeeRecord& other) {
       return SameBytes(record, other);
     });
@@ -40,12 +62,15 @@ std::vector<int> InputPositions(const std::vector<EmployeeRecord>& sorted,
   return positions;
 }
 
-std::vector<std::string> SortedImages(const std::vector<EmployeeRecord>& records) {
-  std::vector<std::string> images;
-  for (const EmployeeRecord& record : records) images.push_back(FileImage({record}));
-  std::sort(images.begin(), images.end());
-  return images;
+SortOrder QuickSortSources(std::span<const EmployeeRecord> records) {
+  return OrderByStartDate(records).sources;
 }
+
+using OrderMethod = SortOrder (*)(std::span<const EmployeeRecord>);
+const std::pair<const char*, OrderMethod> kOrderMethods[] = {
+    {"OrderByDepartment", &OrderByDepartment},
+    {"OrderByStartDate", &QuickSortSources},
+};
 
 struct OrderCase {
   const char* what;
@@ -53,7 +78,7 @@ struct OrderCase {
   std::vector<int> expectedPositions;
 };
 
-TEST(SortByDepartmentTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+TEST(OrderByDepartmentTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   const OrderCase cases[] = {
       {"no records", {}, {}},
       {"one record", {DatedRecord(5, 5, 2005, 7)}, {0}},
@@ -79,13 +104,11 @@ TEST(SortByDepartmentTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<EmployeeRecord> records = c.input;
-    SortByDepartment(std::span(records));
-    EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
+    EXPECT_EQ(PositionsOf(OrderByDepartment(c.input)), c.expectedPositions);
   }
 }
 
-TEST(SortByStartDateTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
+TEST(OrderByStartDateTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   const OrderCase cases[] = {
       {"no records", {}, {}},
       {"one record", {DatedRecord(5, 5, 2005)}, {0}},
@@ -118,13 +141,11 @@ TEST(SortByStartDateTest, ListsRecordsInTheOrderOfTheDescribedExamples) {
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<EmployeeRecord> records = c.input;
-    SortByStartDate(std::span(records));
-    EXPECT_EQ(InputPositions(records, c.input), c.expectedPositions);
+    EXPECT_EQ(PositionsOf(OrderByStartDate(c.input).sources), c.expectedPositions);
   }
 }
 
-TEST(SortByStartDateTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
+TEST(OrderByStartDateTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrder) {
   const std::vector<EmployeeRecord> latestFirst = {DatedRecord(3, 3, 2002), DatedRecord(2, 2, 2001),
                                                    DatedRecord(1, 1, 2000)};
   std::vector<int> order = {0, 1, 2};
@@ -132,8 +153,8 @@ TEST(SortByStartDateTest, ListsThreeOrderedDatesLatestFirstFromEveryStartingOrde
     SCOPED_TRACE(testing::PrintToString(order));
     std::vector<EmployeeRecord> records;
     for (int position : order) records.push_back(latestFirst[position]);
-    SortByStartDate(std::span(records));
-    EXPECT_EQ(InputPositions(records, latestFirst), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(InputPositions(InOrder(records, QuickSortSources(records)), latestFirst),
+              (std::vector<int>{0, 1, 2}));
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
@@ -177,27 +198,14 @@ class TiedRecordSource {
   std::mt19937 engine_;
 };
 
-std::vector<EmployeeRecord> Sorted(const std::vector<EmployeeRecord>& input,
-                                   const std::function<void(std::span<EmployeeRecord>)>& sort) {
-  std::vector<EmployeeRecord> records = input;
-  sort(std::span(records));
-  return records;
-}
-
-const std::function<void(std::span<EmployeeRecord>)> SelectionSortMethod =
-    [](std::span<EmployeeRecord> records) { SortByDepartment(records); };
-const std::function<void(std::span<EmployeeRecord>)> QuickSortMethod =
-    [](std::span<EmployeeRecord> records) { SortByStartDate(records); };
-
-TEST(SortPropertyTest, BothSortsPermuteTheirInput) {
+TEST(SortPropertyTest, BothOrdersNameEveryInputPositionOnce) {
   TiedRecordSource random(20240611);
   std::uniform_int_distribution<std::size_t> size(0, 60);
   for (int trial = 0; trial < 400; ++trial) {
     const std::vector<EmployeeRecord> input = random.Independent(size(random.Engine()), true);
-    for (const auto& [name, sort] : {std::pair{"StraightSelectionSort", SelectionSortMethod},
-                                     std::pair{"QuickSort", QuickSortMethod}}) {
+    for (const auto& [name, order] : kOrderMethods) {
       SCOPED_TRACE(std::string(name) + ", trial " + std::to_string(trial));
-      EXPECT_EQ(SortedImages(Sorted(input, sort)), SortedImages(input));
+      EXPECT_TRUE(NamesEveryPositionOnce(order(input), input.size()));
     }
   }
 }
@@ -207,8 +215,8 @@ TEST(SortPropertyTest, StraightSelectionSortAscendsByDepartment) {
   std::uniform_int_distribution<std::size_t> size(0, 60);
   for (int trial = 0; trial < 400; ++trial) {
     SCOPED_TRACE(trial);
-    const std::vector<EmployeeRecord> sorted =
-        Sorted(random.Independent(size(random.Engine()), false), SelectionSortMethod);
+    const std::vector<EmployeeRecord> input = random.Independent(size(random.Engine()), false);
+    const std::vector<EmployeeRecord> sorted = InOrder(input, OrderByDepartment(input));
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
                                [](const EmployeeRecord& a, const EmployeeRecord& b) {
                                  return a.Department < b.Department;
@@ -228,9 +236,9 @@ TEST(SortPropertyTest, QuickSortPutsComparableDatesLatestFirst) {
   for (int trial = 0; trial < 400; ++trial) {
     SCOPED_TRACE(trial);
     const std::vector<EmployeeRecord> input = random.Chain(size(random.Engine()));
-    const std::vector<EmployeeRecord> sorted = Sorted(input, QuickSortMethod);
-    ASSERT_EQ(SortedImages(sorted), SortedImages(input));
-    EXPECT_TRUE(DescendsByChainDate(sorted));
+    const SortOrder order = QuickSortSources(input);
+    ASSERT_TRUE(NamesEveryPositionOnce(order, input.size()));
+    EXPECT_TRUE(DescendsByChainDate(InOrder(input, order)));
   }
 }
 
@@ -242,7 +250,7 @@ struct InputShape {
   std::function<std::vector<EmployeeRecord>(std::size_t)> make;
 };
 
-TEST(SortByStartDateDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
+TEST(OrderByStartDateDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInputs) {
   TiedRecordSource random(12345);
   const auto chainOf = [](std::size_t count, const std::function<int(std::size_t)>& stepAt) {
     std::vector<EmployeeRecord> records;
@@ -280,29 +288,30 @@ TEST(SortByStartDateDepthTest, PendingRangesStayWithinFloorLog2OnAdversarialInpu
   for (const InputShape& shape : shapes) {
     for (std::size_t size : sizes) {
       SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " records");
-      std::vector<EmployeeRecord> records = shape.make(size);
-      EXPECT_LE(SortByStartDate(std::span(records)), FloorLog2(size));
+      const std::vector<EmployeeRecord> records = shape.make(size);
+      const QuickSortOrder order = OrderByStartDate(records);
+      EXPECT_LE(order.greatestPending, FloorLog2(size));
       if (shape.comparableDates) {
-        EXPECT_TRUE(DescendsByChainDate(records));
+        EXPECT_TRUE(DescendsByChainDate(InOrder(records, order.sources)));
       }
     }
   }
 }
 
-TEST(SortByStartDateDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
-  std::vector<EmployeeRecord> none;
-  std::vector<EmployeeRecord> one = {DatedRecord(1, 1, 2000)};
-  EXPECT_EQ(SortByStartDate(std::span(none)), 1);
-  EXPECT_EQ(SortByStartDate(std::span(one)), 1);
+TEST(OrderByStartDateDepthTest, FewerThanTwoRecordsLeaveOnlyTheFirstRangePending) {
+  const std::vector<EmployeeRecord> none;
+  const std::vector<EmployeeRecord> one = {DatedRecord(1, 1, 2000)};
+  EXPECT_EQ(OrderByStartDate(none).greatestPending, 1);
+  EXPECT_EQ(OrderByStartDate(one).greatestPending, 1);
 }
 
 // Equal dates make every partition split its range in halves, and a half is pushed while it
 // holds two records or more: floor(log2 n) - 1 ranges end up pending at once.
-TEST(SortByStartDateDepthTest, EqualDatesHalveEveryRange) {
+TEST(OrderByStartDateDepthTest, EqualDatesHalveEveryRange) {
   for (std::size_t size : {4u, 8u, 9u, 15u, 16u, 1000u, 65536u}) {
     SCOPED_TRACE(size);
-    std::vector<EmployeeRecord> records(size, DatedRecord(1, 1, 2000));
-    EXPECT_EQ(SortByStartDate(std::span(records)), FloorLog2(size) - 1);
+    const std::vector<EmployeeRecord> records(size, DatedRecord(1, 1, 2000));
+    EXPECT_EQ(OrderByStartDate(records).greatestPending, FloorLog2(size) - 1);
   }
 }
 
@@ -372,7 +381,7 @@ TEST_F(SortCommandTest, AMissingFileRaisesAndListsNothing) {
 }
 
 // The plain transcriptions of the two algorithms, exchanging whole records through a scratch
-// record: what the fast sorts must reproduce byte for byte.
+// record: what the records listed in the decided orders must reproduce byte for byte.
 void ExchangeThroughScratch(EmployeeRecord& first, EmployeeRecord& second) {
   const EmployeeRecord scratch = first;
   first = second;
@@ -452,7 +461,7 @@ std::vector<EmployeeRecord> FallingDepartments(std::size_t count, unsigned seed)
   return records;
 }
 
-TEST(SortDifferentialTest, BothSortsLeaveTheSameBytesAsWholeRecordExchanges) {
+TEST(SortDifferentialTest, BothOrdersListTheSameBytesAsWholeRecordExchangesLeave) {
   const struct {
     const char* name;
     std::vector<EmployeeRecord> (*make)(std::size_t, unsigned);
@@ -466,30 +475,27 @@ TEST(SortDifferentialTest, BothSortsLeaveTheSameBytesAsWholeRecordExchanges) {
 
         std::vector<EmployeeRecord> expected = input;
         LiteralSelectionSort(expected);
-        std::vector<EmployeeRecord> actual = input;
-        SortByDepartment(std::span(actual));
-        EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByDepartment";
+        EXPECT_EQ(FileImage(InOrder(input, OrderByDepartment(input))), FileImage(expected))
+            << "OrderByDepartment";
 
         expected = input;
         const int expectedPending = LiteralQuickSort(expected);
-        actual = input;
-        EXPECT_EQ(SortByStartDate(std::span(actual)), expectedPending);
-        EXPECT_EQ(FileImage(actual), FileImage(expected)) << "SortByStartDate";
+        const QuickSortOrder order = OrderByStartDate(input);
+        EXPECT_EQ(order.greatestPending, expectedPending);
+        EXPECT_EQ(FileImage(InOrder(input, order.sources)), FileImage(expected))
+            << "OrderByStartDate";
       }
     }
   }
 }
 
-TEST(SortProgressTest, ACancelLeavesTheRecordsUntouched) {
+TEST(SortProgressTest, ACancelRaisesOutOfEitherOrder) {
   const std::vector<EmployeeRecord> input = AwkwardRecords(300, 11);
-  for (const auto& [name, sort] : {std::pair{"SortByDepartment", SelectionSortMethod},
-                                   std::pair{"SortByStartDate", QuickSortMethod}}) {
+  for (const auto& [name, order] : kOrderMethods) {
     SCOPED_TRACE(name);
     CancellingSink sink;
     ProgressScope scope(sink);
-    std::vector<EmployeeRecord> records = input;
-    EXPECT_THROW(sort(std::span(records)), EAbort);
-    EXPECT_EQ(FileImage(records), FileImage(input));
+    EXPECT_THROW(order(input), EAbort);
   }
 }
 
@@ -531,10 +537,10 @@ TEST(SortProgressTest, QuickSortCountsEveryRecordPlacedByTheEnd) {
   // final partition, has seen them all. Every report reaches this sink.
   for (std::size_t size : {1u, 2u, 3u, 6u, 40u}) {
     SCOPED_TRACE(size);
-    std::vector<EmployeeRecord> records = AwkwardRecords(size, 3);
+    const std::vector<EmployeeRecord> records = AwkwardRecords(size, 3);
     RecordingSink sink(std::numeric_limits<std::size_t>::max());
     ProgressScope scope(sink);
-    SortByStartDate(std::span(records));
+    OrderByStartDate(records);
     ExpectOrderlyStage(sink, Ansi("Сортировка QuickSort"), size);
     EXPECT_EQ(sink.Stages().back().done.back(), size);
   }

@@ -107,20 +107,6 @@ constexpr bool EncodesEveryByteBack() {
 }
 static_assert(EncodesEveryByteBack(), "the code page table maps two bytes to one character");
 
-bool encodeTables = true;
-
-// What encoding does without its tables: a search of the code page.
-std::optional<unsigned char> SearchCodePage(char32_t codePoint) {
-  for (std::size_t byte = 0; byte < 0x100; ++byte) {
-    if (Decode(byte) == codePoint) return static_cast<unsigned char>(byte);
-  }
-  return std::nullopt;
-}
-
-std::optional<unsigned char> EncodeAtRunTime(char32_t codePoint) {
-  return encodeTables ? Encode(codePoint) : SearchCodePage(codePoint);
-}
-
 // The error texts are built from the table itself, never through Ansi() or the throwing
 // converters, so reporting a conversion error cannot fail in turn.
 constexpr bool IsEncodable(std::u16string_view text) {
@@ -215,8 +201,6 @@ std::optional<char32_t> DecodeUtf8Sequence(std::string_view text, std::size_t& p
 
 bool IsCp1251Character(char32_t codePoint) { return Encode(codePoint).has_value(); }
 
-void SetCp1251EncodeTables(bool on) { encodeTables = on; }
-
 char16_t* Cp1251ToUtf16(std::string_view text, char16_t* out) {
   for (const char byte : text) *out++ = Decode(static_cast<unsigned char>(byte));
   return out;
@@ -237,7 +221,7 @@ AnsiString Utf16ToCp1251(std::u16string_view text) {
       result[length++] = static_cast<char>(unit);
       continue;
     }
-    if (const auto byte = EncodeAtRunTime(unit)) {
+    if (const auto byte = Encode(unit)) {
       result[length++] = static_cast<char>(*byte);
       continue;
     }
@@ -281,7 +265,7 @@ AnsiString EncodeUtf8(std::string_view text, BadSequence badSequence, Missing mi
       ++position;
       continue;
     }
-    const auto byte = EncodeAtRunTime(*codePoint);
+    const auto byte = Encode(*codePoint);
     result.push_back(byte ? static_cast<char>(*byte) : missing(*codePoint));
   }
   return result;

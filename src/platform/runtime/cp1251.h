@@ -27,7 +27,3 @@ AnsiString Utf8ToCp1251(std::string_view text);
 // For showing text that need not fit Windows-1251, such as a file name: each character that
 // Windows-1251 lacks, and each byte that is not part of well-formed UTF-8, becomes "?".
 AnsiString Utf8ToCp1251Lossy(std::string_view text);
-
-// Benchmarks only: with `on` false, encoding searches the code page instead of its tables, so
-// that the two can be measured beside each other in one run.
-void SetCp1251EncodeTables(bool on);

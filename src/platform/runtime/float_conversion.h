@@ -5,6 +5,9 @@
 // Numbers in the user's decimal notation: the separator comes from the LC_NUMERIC locale of the
 // environment ("." in the C locale, "," in ru_RU), read once on first use.
 char DecimalSeparator();
+
+// Tests and fuzz targets only: sets the separator in place of the locale's, so that their
+// numbers read the same under any locale. The program never calls it.
 void SetDecimalSeparator(char separator);
 
 // The decimal separator of a named locale, "." when the locale is unknown or its separator is not

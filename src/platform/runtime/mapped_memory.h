@@ -14,10 +14,6 @@ void* AllocateMapped(std::size_t bytes);
 // Frees a block from AllocateMapped, given the same size.
 void FreeMapped(void* block, std::size_t bytes) noexcept;
 
-// Benchmarks only, and only while no block is allocated: with `on` false, blocks come from the
-// heap, so that the two can be measured beside each other in one run.
-void SetOwnMappings(bool on);
-
 // For a container that may grow large: std::vector<T, MappedAllocator<T>>.
 template <typename T>
 struct MappedAllocator {

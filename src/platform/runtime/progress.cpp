@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/runtime/benchmark_switches.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

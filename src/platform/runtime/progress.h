@@ -64,7 +64,3 @@ inline void ReportProgress(std::uint64_t done) {
 // nullptr restores it. A test gives a clock it moves by hand to check the pacing without waiting.
 using ProgressClock = std::chrono::steady_clock::time_point (*)();
 void SetProgressClock(ProgressClock clock);
-
-// Benchmarks only: with `adaptive` false, every report reads the clock, so that the two can be
-// measured beside each other in one run.
-void SetAdaptiveProgressStride(bool adaptive);

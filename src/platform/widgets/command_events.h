@@ -3,7 +3,7 @@
 // For the widgets library's own .cpp files: the places where a running command lets the event
 // loop run (a progress report, a modal box, the event handling after its work). A handler that
 // an event sets off there waits for the command to end (see RunHandler); outside a command the
-// scope does nothing.
+// scope does nothing. The bodies are in command_runner.cpp, beside the command state they read.
 class CommandEventsScope {
  public:
   CommandEventsScope();

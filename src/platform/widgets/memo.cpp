@@ -29,9 +29,6 @@ std::function<void()>& MemoBlockSeam() {
   return seam;
 }
 
-// Off only in a benchmark (SetListingEndShown).
-bool listingEndShown = true;
-
 // The memo's editor. Tab moves the focus, as in the other boxes; Shift+Enter starts a plain new
 // line instead of Qt's line separator, which no 8-bit text can hold.
 class StorableTextEdit : public QPlainTextEdit {
@@ -353,8 +350,6 @@ void SetMemoBlockSeam(std::function<void()> beforeBlock) {
   MemoBlockSeam() = std::move(beforeBlock);
 }
 
-void SetListingEndShown(bool shown) { listingEndShown = shown; }
-
 TMemo::TMemo(TForm& owner, const ControlDesign& design)
     : TControl(design, MakeNative<StorableTextEdit>(owner, design)),
       lines_(std::make_unique<MemoLines>(Widget<QPlainTextEdit>())),
@@ -388,7 +383,6 @@ void DrawHeldLines() {
 }
 
 void ShowListingEnds() {
-  if (!listingEndShown) return;
   for (MemoLines* lines : MemoLines::Every()) lines->ShowEndIfDrawn();
 }
 

@@ -38,11 +38,6 @@ class TMemo : public TControl {
 // not drawn stay held.
 void DrawHeldLines();
 
-// Benchmarks only: with false, a command leaves the caret and the view where they were instead of
-// bringing the end of what it listed into view (see ShowListingEnds), so that the cost of that can
-// be measured. True unless set.
-void SetListingEndShown(bool shown);
-
 // Tests only: runs before each block of held lines is drawn, so that a test can make the drawing
 // fail as an exhausted memory would.
 void SetMemoBlockSeam(std::function<void()> beforeBlock);

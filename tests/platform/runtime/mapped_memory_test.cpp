@@ -1,15 +1,19 @@
 #include "platform/runtime/mapped_memory.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
+#include "platform/runtime/benchmark_switches.h"
 #include "support/process_resources.h"
 
 namespace {
@@ -66,6 +70,59 @@ TEST(MappedMemoryTest, AVectorGrowingThroughManyMappingsKeepsItsElements) {
   std::vector<std::uint64_t> expected(kCount);
   std::iota(expected.begin(), expected.end(), 0);
   EXPECT_TRUE(std::equal(moved.begin(), moved.end(), expected.begin()));
+}
+
+// The bytes the heap counts as handed out.
+std::size_t HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+class OwnMappingsRestored {
+ public:
+  OwnMappingsRestored() = default;
+  ~OwnMappingsRestored() { SetOwnMappings(true); }
+  OwnMappingsRestored(const OwnMappingsRestored&) = delete;
+  OwnMappingsRestored& operator=(const OwnMappingsRestored&) = delete;
+};
+
+// A benchmark turns own mappings off and on while blocks are alive. A block taken with them off
+// comes from the heap, and each block goes back the way it came, whatever the setting is by
+// then: a mapping handed to the heap would abort the process, a heap block handed to munmap
+// would stay. A heap block this large is a mapping of malloc's own (past its largest mmap
+// threshold, 32 MB), so the address space shows it gone either way.
+TEST(MappedMemoryTest, EachBlockGoesBackTheWayItCameWhateverTheSettingIsThen) {
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer keeps freed heap blocks mapped for a while, and keeps its own counts.
+  constexpr bool kHeapSeen = false;
+#else
+  constexpr bool kHeapSeen = true;
+#endif
+  constexpr std::size_t kBytes = std::size_t{64} << 20;
+  const struct {
+    bool allocatedWithOwnMappings;
+    bool freedWithOwnMappings;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  const OwnMappingsRestored restored;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("allocated with own mappings ") +
+                 (c.allocatedWithOwnMappings ? "on" : "off") + ", freed with them " +
+                 (c.freedWithOwnMappings ? "on" : "off"));
+    const std::size_t mappedBefore = MappedBytes();
+    const std::size_t heapBefore = HeapBytesInUse();
+    SetOwnMappings(c.allocatedWithOwnMappings);
+    void* block = AllocateMapped(kBytes);
+    std::memset(block, 0x5A, kBytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+    if (kHeapSeen) {
+      EXPECT_EQ(HeapBytesInUse() >= heapBefore + kBytes, !c.allocatedWithOwnMappings);
+    }
+    SetOwnMappings(c.freedWithOwnMappings);
+    FreeMapped(block, kBytes);
+    if (kHeapSeen || c.allocatedWithOwnMappings) {
+      EXPECT_EQ(MappedBytes(), mappedBefore);
+    }
+  }
 }
 
 TEST(MappedMemoryTest, AnImpossibleSizeRaisesBadAlloc) {

@@ -7,22 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/benchmark_switches.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// A clock that moves only when the test moves it, installed for one test.
+// A clock that moves only when the test moves it, installed for one test, and how often it was
+// read.
 Clock::time_point fakeNow;
+std::uint64_t clockReads = 0;
 
 class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fakeNow = Clock::time_point{} + std::chrono::hours(1);
-    SetProgressClock([] { return fakeNow; });
+    SetProgressClock([] {
+      ++clockReads;
+      return fakeNow;
+    });
   }
-  void TearDown() override { SetProgressClock(nullptr); }
+  void TearDown() override {
+    SetProgressClock(nullptr);
+    SetAdaptiveProgressStride(true);
+  }
 
   // Work of `count` units of `each`: a report at each unit's head, as the algorithms do.
   static void Work(std::uint64_t& done, std::uint64_t count, nanoseconds each) {
@@ -113,6 +123,27 @@ TEST_F(ProgressTest, ReportsKeepTheirPaceWhenUnitsTurnAThousandTimesSlower) {
     EXPECT_LE(longestSettledGap, milliseconds(25));
     // Nor does the sink hear of it much more often than its pace.
     EXPECT_LE(sink.heard.size(), (kFastSpan + kSlowSpan) / milliseconds(20) + 2);
+  }
+}
+
+// Fast units let the stride spare nearly every clock read; the baseline a benchmark sets beside
+// it, with the stride turned off, reads the clock at every report.
+TEST_F(ProgressTest, TheStrideSparesClockReadsUnlessABenchmarkTurnsItOff) {
+  constexpr std::uint64_t kReports = 100'000;
+  for (const bool adaptive : {true, false}) {
+    SCOPED_TRACE(adaptive ? "adaptive stride" : "stride turned off");
+    SetAdaptiveProgressStride(adaptive);
+    TimedSink sink;
+    ProgressScope scope(sink);
+    BeginProgress("work", 0);
+    clockReads = 0;
+    std::uint64_t done = 0;
+    Work(done, kReports, nanoseconds(10));
+    if (adaptive) {
+      EXPECT_LT(clockReads, kReports / 100);
+    } else {
+      EXPECT_EQ(clockReads, kReports);
+    }
   }
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+// For benchmarks only, which set a whole command beside itself with a mechanism turned off, in
+// one run (bench/window_bench.cpp, README "Mechanisms"); the program never calls these. Each is
+// one branch where its mechanism works, defined beside it.
+
+// With false, the blocks AllocateMapped hands out from then on come from the heap. Each block is
+// freed the way it was allocated, whatever the setting is by then (mapped_memory.cpp).
+void SetOwnMappings(bool on);
+
+// With false, every progress report reads the clock (progress.cpp).
+void SetAdaptiveProgressStride(bool adaptive);
