@@ -86,7 +86,9 @@ TEST_F(ControlsTest, TypedTextReachesTheProgramAsWindows1251AndUnstorableCharact
         // A character Windows-1251 lacks would raise here.
         AnsiString read;
         EXPECT_NO_THROW(read = inMemo ? form_->Memo->Lines->Strings(0) : form_->Edit->GetText());
-        EXPECT_EQ(read, "[" + AnsiString(c.bytes) + "!]");
+        // Appended to a string, not a literal plus a string: GCC 12 at -O3 wrongly warns that the
+        // latter's copies overlap (-Wrestrict).
+        EXPECT_EQ(read, AnsiString("[") + c.bytes + "!]");
       }
     }
   }
