@@ -120,15 +120,34 @@ AnsiString SystemErrorText(int errorNumber) {
       return Ansi("недостаточно памяти");
     case ENXIO:
       return Ansi("канал или устройство не готовы");
+    case ENODEV:
+      return Ansi("устройство не найдено");
     case EAGAIN:
       return Ansi("файл занят другой программой");
     case ENOLCK:
-      return Ansi("не удалось заблокировать файл");
+      return Ansi("блокировки файлов недоступны");
     case ELOOP:
       return Ansi("ссылки на файл замкнуты в круг");
+    case EMFILE:
+    case ENFILE:
+      return Ansi("открыто слишком много файлов");
+    case ETXTBSY:
+      return Ansi("файл занят: это запущенная программа");
+    case EBUSY:
+      return Ansi("файл или устройство заняты системой");
+    case EEXIST:
+      return Ansi("файл с таким именем уже есть");
+    case EINVAL:
+      // What a file system that forbids some characters in names (FAT, NTFS) gives.
+      return Ansi("недопустимое имя файла для этой файловой системы");
+    case ESTALE:
+      return Ansi("файл на сетевом диске больше не доступен");
+    case EOPNOTSUPP:
+      return Ansi("файловая система не поддерживает это действие");
     default:
-      // Other reasons keep the system's own (ASCII) wording, which Windows-1251 holds as is.
-      return strerror(errorNumber);
+      // Untranslated: strerror speaks the locale the window set, in UTF-8, no Windows-1251 text.
+      if (const char* words = strerrordesc_np(errorNumber)) return words;
+      return Ansi("ошибка системы ") + std::to_string(errorNumber);
   }
 }
 

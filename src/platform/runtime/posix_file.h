@@ -70,7 +70,8 @@ class PosixFile {
   int fd_;
 };
 
-// The system's reason for an errno value, in Russian where the program knows the case.
+// The system's reason for an errno value: in Russian for every reason the file calls meet, in the
+// system's own untranslated words (ASCII) for any other.
 AnsiString SystemErrorText(int errorNumber);
 
 // Why a file of this kind (st_mode) is refused where a regular file is needed.
