@@ -180,11 +180,15 @@ PosixFile PosixFile::CreateTemporaryBeside(const FilePath& target, const AnsiStr
     const int reason = errno;
     throw EInOutError(NamedError(failureText, target, SystemErrorText(reason)));
   }
-  return PosixFile(std::move(name), fd);
+  PosixFile file(std::move(name), fd);
+  file.namedInErrors_ = target;
+  return file;
 }
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
-    : fileName_(std::move(other.fileName_)), fd_(other.fd_) {
+    : fileName_(std::move(other.fileName_)),
+      namedInErrors_(std::move(other.namedInErrors_)),
+      fd_(other.fd_) {
   other.fd_ = -1;
 }
 
@@ -193,7 +197,7 @@ PosixFile::~PosixFile() {
 }
 
 AnsiString PosixFile::ErrorText(const AnsiString& what, int errorNumber) const {
-  return NamedError(what, fileName_, SystemErrorText(errorNumber));
+  return NamedError(what, namedInErrors_, SystemErrorText(errorNumber));
 }
 
 off_t PosixFile::Size() const {

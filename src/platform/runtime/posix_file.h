@@ -29,7 +29,9 @@ class PosixFile {
   // once the kind is known. Raises EInOutError with `failureText` (Windows-1251) before the name
   // and reason, e.g. "Не удалось открыть файл".
   PosixFile(const FilePath& fileName, int flags, const AnsiString& failureText);
-  // Creates a new file of mode 0600 beside `target`, named after it with a random suffix.
+  // Creates a new file of mode 0600 beside `target`, named after it with a random suffix. Its
+  // errors name `target`, the name the user chose: the temporary file is gone by the time they
+  // are read.
   static PosixFile CreateTemporaryBeside(const FilePath& target, const AnsiString& failureText);
   PosixFile(PosixFile&& other) noexcept;
   PosixFile& operator=(PosixFile&&) = delete;
@@ -64,9 +66,11 @@ class PosixFile {
   AnsiString ErrorText(const AnsiString& what, int errorNumber) const;
 
  private:
-  PosixFile(FilePath fileName, int fd) : fileName_(std::move(fileName)), fd_(fd) {}
+  PosixFile(FilePath fileName, int fd)
+      : fileName_(std::move(fileName)), namedInErrors_(fileName_), fd_(fd) {}
 
   FilePath fileName_;
+  FilePath namedInErrors_;
   int fd_;
 };
 

@@ -65,6 +65,41 @@ TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
 }
 
+// A failed save names the file the user chose, never the temporary one that stood in for it, and
+// says what was being done and why.
+TEST_F(SaveTest, EachFailedCallOfASaveReadsAsWhatWasBeingDone) {
+  Fill(1);
+  const std::string target = folder_.WriteFile("r.txt", "former");
+  struct Case {
+    FileCall failing;
+    int errorNumber;
+    const char* message;  // before and after the file's name
+  };
+  const Case cases[] = {
+      {FileCall::Stat, EACCES, "Не удалось сохранить файл «%»: нет прав доступа"},
+      {FileCall::MakeTemporary, EROFS,
+       "Не удалось сохранить файл «%»: файловая система только для чтения"},
+      {FileCall::SetMode, EPERM, "Не удалось сохранить файл «%»: нет прав доступа"},
+      {FileCall::Write, ENOSPC, "Ошибка записи в файл «%»: нет места на диске"},
+      {FileCall::SyncAll, EIO, "Ошибка записи на диск файла «%»: ошибка ввода-вывода"},
+      {FileCall::Rename, EBUSY,
+       "Не удалось сохранить файл «%»: файл или устройство заняты системой"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FileCallName(c.failing));
+    const FailEveryCall fault(c.failing, c.errorNumber);
+    const std::string message = Ansi(c.message);
+    const std::size_t name = message.find('%');
+    try {
+      list_.SaveToFile(target);
+      ADD_FAILURE() << "saved";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(), message.substr(0, name) + target + message.substr(name + 1));
+    }
+  }
+  EXPECT_EQ(ReadBytes(target), "former");
+}
+
 TEST_F(SaveTest, PipeOrDeviceInPlaceOfTheResultsIsRefusedAndKept) {
   Fill(2);
   const std::string fifo = folder_.File("pipe.txt");
