@@ -58,8 +58,8 @@ void TForm1::FormCreate() {
   Memo1->Clear();
 }
 
-// Add: the file is opened (and so created) before the boxes are read, as users of the program
-// know it: a box that is not a number still leaves the file behind, empty if it was new.
+// "Добавить": the file is opened (and so created) before the boxes are read, as users of the
+// program know it: a box that is not a number still leaves the file behind, empty if it was new.
 void TForm1::Button1Click() {
   DataFile file = DataFile::OpenForAppend(DataFileName);
   RecordFromTexts(CurrentRecord, Edit1->GetText(), Edit4->GetText(), Edit3->GetText(),
@@ -80,6 +80,7 @@ void TForm1::Button1Click() {
   Edit4->SetText("");
 }
 
+// "Создать"
 void TForm1::Button2Click() {
   OpenDialog1->Title = Ansi("Создать новый файл");
   if (!OpenDialog1->Execute()) return;
@@ -93,8 +94,10 @@ void TForm1::Button2Click() {
   Memo1->Lines->Add(Ansi("Создали новый файл: ") + DisplayFileName(DataFileName));
 }
 
+// "Очистить Memo"
 void TForm1::Button3Click() { Memo1->Clear(); }
 
+// "Сохранить результаты"
 void TForm1::Button4Click() {
   SaveDialog1->Title = Ansi("Сохранить файл результатов");
   if (!SaveDialog1->Execute()) return;
@@ -104,6 +107,7 @@ void TForm1::Button4Click() {
                                : TextFileEncoding::Windows1251);
 }
 
+// "Открыть"
 void TForm1::Button5Click() {
   OpenDialog1->Title = Ansi("Открыть файл");
   if (!OpenDialog1->Execute()) return;
@@ -134,6 +138,7 @@ void TForm1::FormFilesDropped(const std::vector<FilePath>& files) {
   OpenDataFile(files.front());
 }
 
+// "Выполнить"
 void TForm1::Button6Click() {
   switch (RadioGroup1->ItemIndex()) {
     case 0:
@@ -147,24 +152,29 @@ void TForm1::Button6Click() {
   }
 }
 
+// "Выход"
 void TForm1::Button7Click() {
   ShowMessage(Ansi("Доброго дня!!!"));
   Close();
 }
 
+// "Найти" of the linear search
 void TForm1::Button8Click() {
   LinearSearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()}, Memo1->Lines);
 }
 
+// "Найти" of the binary search
 void TForm1::Button9Click() {
   BinarySearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()}, Memo1->Lines);
 }
 
+// "Линейный поиск:"
 void TForm1::CheckBox1Click() {
   Edit5->SetVisible(CheckBox1->Checked());
   Button8->SetVisible(CheckBox1->Checked());
 }
 
+// "Двоичный поиск"
 void TForm1::CheckBox2Click() {
   Edit5->SetVisible(CheckBox2->Checked());
   Button9->SetVisible(CheckBox2->Checked());

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/form1_fixture.h"
+#include "support/main_window.h"
+#include "window/unit1.h"
+
+namespace {
+
+TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
+  // On a real windowing system (the Wayland run) the compositor has the last word on the size.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8(Form1Design.Caption));
+  EXPECT_EQ(window_->size(), QSize(Form1Design.Width, Form1Design.Height));
+  EXPECT_FALSE(window_->windowIcon().isNull());
+
+  QStringList creationOrder;
+  for (QObject* child : window_->children()) {
+    if (child->isWidgetType()) creationOrder.append(child->objectName());
+  }
+  QStringList designOrder;
+  for (const ControlRow& row : Form1Controls()) {
+    const ControlDesign& design = row.Design;
+    SCOPED_TRACE(design.Name);
+    designOrder.append(QString::fromUtf8(design.Name));
+    QWidget* widget = Find(design.Name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(design.Left, design.Top, design.Width, design.Height));
+    EXPECT_EQ(widget->isHidden(), !design.Visible);
+    EXPECT_EQ(widget->font().pixelSize(), design.Font == FontChoice::Own ? 16 : 11);
+    if (design.AccessibleName != nullptr) {
+      EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(design.AccessibleName));
+    }
+    if (design.AccessibleDescription != nullptr) {
+      EXPECT_EQ(widget->accessibleDescription(), QString::fromUtf8(design.AccessibleDescription));
+    }
+    const QString text = QString::fromUtf8(design.Text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), text);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text(), text);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      EXPECT_EQ(group->title(), text);
+      QStringList items;
+      for (auto* item : group->findChildren<QRadioButton*>()) items.append(item->text());
+      QStringList designItems;
+      for (const char* item : design.Items) designItems.append(QString::fromUtf8(item));
+      EXPECT_EQ(items, designItems);
+    }
+  }
+  EXPECT_EQ(creationOrder, designOrder);
+  EXPECT_TRUE(Find<QLabel>("Label3")->wordWrap());
+}
+
+TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
+  std::vector<const ControlDesign*> stops;
+  for (const ControlRow& row : Form1Controls()) {
+    if (row.Design.TabOrder >= 0) stops.push_back(&row.Design);
+  }
+  std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
+
+  // A radio group is entered through its first item.
+  const auto stopName = [](QWidget* widget) -> QString {
+    if (qobject_cast<QRadioButton*>(widget) == nullptr) return widget->objectName();
+    QWidget* group = widget->parentWidget();
+    return group->findChildren<QRadioButton*>().first() == widget ? group->objectName() : "";
+  };
+  QWidget* widget = Find(stops.front()->Name);
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    do {
+      widget = widget->nextInFocusChain();
+    } while (widget->focusPolicy() == Qt::NoFocus || stopName(widget).isEmpty());
+    EXPECT_EQ(stopName(widget).toStdString(), stops[i]->Name) << "after " << stops[i - 1]->Name;
+  }
+}
+
+// What a screen reader gets through Qt's accessibility interfaces: a frame named by the caption,
+// every control with its role and a name, each label tied to its box both ways, the file
+// commands' keys, and the two "Найти" told apart.
+TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBoxes) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), QString::fromUtf8("Тарвельд"));
+
+  using Role = QAccessible::Role;
+  struct Control {
+    const char* object;
+    Role role;
+    const char* name;
+    const char* label = nullptr;  // the label tied to it
+    const char* keys = nullptr;   // the shortcut of its press action
+  };
+  const Control controls[] = {
+      {"Label1", Role::StaticText, "Ф.И.О."},
+      {"Label2", Role::StaticText, "№ отдела"},
+      {"Label3", Role::StaticText, "Дата начала работы:"},
+      {"Label5", Role::StaticText, "Должность"},
+      {"Label4", Role::StaticText, "/"},
+      {"Label6", Role::StaticText, "/"},
+      {"Edit1", Role::EditableText, "Ф.И.О.", "Label1"},
+      {"Edit2", Role::EditableText, "№ отдела", "Label2"},
+      {"Edit3", Role::EditableText, "Дата начала работы: день", "Label3"},
+      {"Button1", Role::Button, "Добавить"},
+      {"Memo1", Role::EditableText, "Результаты"},
+      {"Button2", Role::Button, "Создать", nullptr, "Ctrl+N"},
+      {"Button3", Role::Button, "Очистить Memo"},
+      {"Button4", Role::Button, "Сохранить результаты", nullptr, "Ctrl+S"},
+      {"Button5", Role::Button, "Открыть", nullptr, "Ctrl+O"},
+      {"Button6", Role::Button, "Выполнить"},
+      {"Button7", Role::Button, "Выход", nullptr, "Ctrl+Q"},
+      {"Edit4", Role::EditableText, "Должность", "Label5"},
+      {"CheckBox1", Role::CheckBox, "Линейный поиск:"},
+      {"Edit5", Role::EditableText, "Поиск: день"},
+      {"Button8", Role::Button, "Найти: линейный поиск"},
+      {"RadioGroup1", Role::Grouping, "Сортировка"},
+      {"Edit6", Role::EditableText, "Дата начала работы: месяц"},
+      {"Edit7", Role::EditableText, "Дата начала работы: год"},
+      {"CheckBox2", Role::CheckBox, "Двоичный поиск"},
+      {"Button9", Role::Button, "Найти: двоичный поиск"},
+      {"Edit8", Role::EditableText, "Поиск: месяц"},
+      {"Edit9", Role::EditableText, "Поиск: год"},
+  };
+  std::set<std::string> inTable;
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.object);
+    inTable.insert(c.object);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Find(c.object));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->role(), c.role);
+    EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(c.name));
+    EXPECT_EQ(control->parent(), window);
+
+    std::vector<QAccessibleInterface*> labels;
+    for (const auto& [label, relation] : control->relations(QAccessible::Label)) {
+      labels.push_back(label);
+    }
+    std::vector<QAccessibleInterface*> expected;
+    if (c.label != nullptr) {
+      QAccessibleInterface* label = QAccessible::queryAccessibleInterface(Find(c.label));
+      expected.push_back(label);
+      std::vector<QAccessibleInterface*> labelled;
+      for (const auto& [box, relation] : label->relations(QAccessible::Labelled)) {
+        labelled.push_back(box);
+      }
+      EXPECT_EQ(labelled, std::vector<QAccessibleInterface*>{control});
+    }
+    EXPECT_EQ(labels, expected);
+
+    if (c.role == Role::Button) {
+      const QStringList keys = control->actionInterface()->keyBindingsForAction(
+          QAccessibleActionInterface::pressAction());
+      EXPECT_EQ(keys, QStringList{c.keys != nullptr ? c.keys : ""});
+    }
+  }
+  // No control is left out of the table.
+  std::set<std::string> children;
+  for (int i = 0; i < window->childCount(); ++i) {
+    children.insert(window->child(i)->object()->objectName().toStdString());
+  }
+  EXPECT_EQ(children, inTable);
+
+  QStringList items;
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(Find("RadioGroup1"));
+  for (int i = 0; i < group->childCount(); ++i) {
+    EXPECT_EQ(group->child(i)->role(), Role::RadioButton);
+    items.append(group->child(i)->text(QAccessible::Name));
+  }
+  EXPECT_EQ(items, QStringList({QString::fromUtf8("Метод прямого выбора"), "QuickSort"}));
+
+  // With both searches on, the two overlapping "Найти" show at once; no two shown controls that
+  // a user acts on share a name.
+  Click("CheckBox1");
+  Click("CheckBox2");
+  QStringList shown;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* child = window->child(i);
+    if (!child->state().invisible && child->role() != Role::StaticText) {
+      shown.append(child->text(QAccessible::Name));
+    }
+  }
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("Найти: линейный поиск")));
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("Найти: двоичный поиск")));
+  EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size())
+      << shown.join(", ").toStdString();
+}
+
+// The listing to a screen reader: a described multi-line text that reads line by line.
+TEST_F(Form1Test, ScreenReaderReadsTheListingLineByLine) {
+  Form1->Memo1->Lines->Add(Ansi("--------- Все сведения ---------"));
+  Form1->Memo1->Lines->Add(Ansi("Ёлкин  № отдела:1"));
+  DrawHeldLines();
+  QAccessibleInterface* listing = QAccessible::queryAccessibleInterface(Find("Memo1"));
+  ASSERT_NE(listing, nullptr);
+  EXPECT_TRUE(listing->state().multiLine);
+  EXPECT_FALSE(listing->text(QAccessible::Description).isEmpty());
+  QAccessibleTextInterface* text = listing->textInterface();
+  ASSERT_NE(text, nullptr);
+  QStringList lines;
+  for (int offset = 0; offset < text->characterCount();) {
+    int start = 0;
+    int end = 0;
+    const QString line = text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+    lines.append(line);
+    offset = std::max(end + 1, offset + 1);
+  }
+  EXPECT_EQ(lines, QStringList({QString::fromUtf8("--------- Все сведения ---------"),
+                                QString::fromUtf8("Ёлкин  № отдела:1")}));
+}
+
+TEST_F(Form1Test, StartsWithEmptyBoxesAndListingAndNothingChosen) {
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7"}) {
+    EXPECT_EQ(BoxText(name), "") << name;
+  }
+  EXPECT_EQ(BoxText("Edit8"), "Edit8");
+  EXPECT_EQ(BoxText("Edit9"), "Edit9");
+  EXPECT_TRUE(MainWindowListing().empty());
+  EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), -1);
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox1")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
+  for (const char* name : {"Edit5", "Button8", "Button9"}) EXPECT_TRUE(Find(name)->isHidden());
+  EXPECT_TRUE(DataFileName.empty());
+}
+
+TEST_F(Form1Test, CyrillicTextCrossesTheEditBoxBothWays) {
+  Type("Edit1", "Ёжиков Щ.");
+  EXPECT_EQ(Form1->Edit1->GetText(), Ansi("Ёжиков Щ."));
+  Form1->Edit4->SetText(Ansi("бухгалтер №1"));
+  EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("бухгалтер №1"));
+  Type("Edit4", "中");
+  EXPECT_EQ(BoxText("Edit4"), QString::fromUtf8("бухгалтер №1"));
+}
+
+}  // namespace
