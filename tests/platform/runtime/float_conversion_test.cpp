@@ -100,8 +100,9 @@ TEST_P(SeparatorTest, StrToFloatAcceptsTheNumberGrammar) {
   }
 }
 
+// A text that is no number is called no number; a number beyond binary64 is called too large.
 TEST_P(SeparatorTest, StrToFloatRejectsOtherTextsQuotingThem) {
-  const char* const rejected[] = {
+  const char* const notNumbers[] = {
       "",
       "   ",
       "abc",
@@ -130,23 +131,20 @@ TEST_P(SeparatorTest, StrToFloatRejectsOtherTextsQuotingThem) {
       "5\n",
       "\xA0"
       "5",  // a no-break space is not a blank
-      "1e309",
-      "-1e309",
-      "1.8e308",
-      "1e99999999999999999999",
-      "0.1e310",
   };
-  for (const char* pattern : rejected) {
+  const char* const tooLarge[] = {
+      "1e309", "-1e309", "1.8e308", "1e99999999999999999999", "0.1e310",
+  };
+  for (const char* pattern : notNumbers) {
     const std::string text = InSeparator(pattern);
     SCOPED_TRACE(text);
-    try {
-      const double value = StrToFloat(text);
-      ADD_FAILURE() << "accepted as " << value;
-    } catch (const EConvertError& error) {
-      EXPECT_NE(error.Message().find("\"" + text + "\""), std::string::npos) << error.Message();
-    }
+    EXPECT_EQ(ConvertMessage(text), "\"" + text + Ansi("\" не является числом"));
   }
-  EXPECT_EQ(ConvertMessage("abc"), "\"abc\"" + Ansi(" не является числом"));
+  for (const char* pattern : tooLarge) {
+    const std::string text = InSeparator(pattern);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ConvertMessage(text), Ansi("Число \"") + text + Ansi("\" слишком велико"));
+  }
 }
 
 TEST_P(SeparatorTest, FloatToStrGivesTheShortestFormUpTo15Digits) {
@@ -173,6 +171,8 @@ TEST_P(SeparatorTest, FloatToStrGivesTheShortestFormUpTo15Digits) {
       {123456789012345.0, "123456789012345"},
       {999999999999999.0, "999999999999999"},
       {-999999999999999.0, "-999999999999999"},
+      {250000000000000.25, "250000000000000"},
+      {-123456789012345.6, "-123456789012346"},
       {999999999999999.9, "1E15"},
       {1e15, "1E15"},
       {1234567890123456.0, "1.23456789012346E15"},
