@@ -4,9 +4,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
@@ -232,6 +236,52 @@ TEST(DecimalSeparatorTest, FollowsTheLocale) {
   }
   const ScopedEnvironment environment("LC_ALL", "C");
   EXPECT_EQ(DecimalSeparatorOfLocale(""), '.');
+}
+
+// The decimal mark is the one the environment's LC_NUMERIC gives, taken when the program first
+// reads or writes a number. Each row starts a process of its own, with only these settings.
+TEST(DecimalSeparatorTest, TheFirstNumberFollowsTheLocaleTheEnvironmentSets) {
+  for (const char* locale : {"ru_RU.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", "ps_AF.UTF-8"}) {
+    if (!LocaleInstalled(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> environment;
+    const char* shown;  // 12.5 as the listing shows it
+    const char* typed;  // how a user types 0.25
+  };
+  const Case cases[] = {
+      {{{"LC_ALL", "ru_RU.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "ru_RU.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "de_DE.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "en_US.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "en_US.UTF-8"}, {"LC_NUMERIC", "ru_RU.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_NUMERIC", "en_US.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_CTYPE", "C"}}, "12,5", "0,25"},
+      {{{"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}}, "12.5", "0.25"},
+      // A mark of more than one byte (U+066B) has no place in a Windows-1251 text.
+      {{{"LANG", "ps_AF.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "C.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "POSIX"}}, "12.5", "0.25"},
+      {{{"LANG", "xx_XX.UTF-8"}}, "12.5", "0.25"},
+      {{}, "12.5", "0.25"},
+  };
+  for (const Case& c : cases) {
+    std::string settings;
+    for (const auto& [name, value] : c.environment)
+      settings += std::string(name) + "=" + value + " ";
+    SCOPED_TRACE(settings);
+    EXPECT_EXIT(
+        {
+          for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LANG"}) unsetenv(name);
+          for (const auto& [name, value] : c.environment) setenv(name, value, 1);
+          const std::string shown = FloatToStr(12.5);
+          const double typed = StrToFloat(c.typed);
+          std::fprintf(stderr, "shown %s, typed %s read as %g\n", shown.c_str(), c.typed, typed);
+          std::_Exit(shown == c.shown && typed == 0.25 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
