@@ -30,6 +30,7 @@
 #include "support/file_size_limit.h"
 #include "support/held_lock.h"
 #include "support/records.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
 
@@ -122,6 +123,43 @@ TEST_F(DataFileTest, AddSyncsItsRecordBeforeItReturnsAndTheFolderOfAFileItMade) 
     FileCallLog log;
     DataFile::OpenForAppend(fileName).Append(second_);
     EXPECT_EQ(log.calls, expected);
+  }
+}
+
+// A data file that "Создать" or "Добавить" makes gets what the user's umask leaves of 0666, as
+// every program's new files do: under 002 the user's group may add to it too. One that is there
+// keeps its mode, also when "Создать" empties it.
+TEST_F(DataFileTest, ANewDataFileFollowsTheUmaskAndAnOldOneKeepsItsMode) {
+  struct Case {
+    mode_t umask;
+    mode_t made;
+  };
+  const Case cases[] = {{022, 0644}, {002, 0664}, {027, 0640}, {077, 0600}};
+  const auto modeOf = [](const std::string& fileName) {
+    struct stat status {};
+    EXPECT_EQ(stat(fileName.c_str(), &status), 0) << fileName;
+    return status.st_mode & 07777;
+  };
+  for (const Case& c : cases) {
+    char trace[32];
+    std::snprintf(trace, sizeof trace, "umask %03o", static_cast<unsigned>(c.umask));
+    SCOPED_TRACE(trace);
+    const std::string created = folder_.File("created.dat");
+    const std::string added = folder_.File("added.dat");
+    const std::string kept = FileWith(FileImage({first_}));
+    ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+    std::filesystem::remove(created);
+    std::filesystem::remove(added);
+    {
+      const ScopedUmask mask(c.umask);
+      DataFile::CreateEmpty(created);
+      DataFile::OpenForAppend(added).Append(first_);
+      DataFile::OpenForAppend(kept).Append(second_);
+      DataFile::CreateEmpty(kept);
+    }
+    EXPECT_EQ(modeOf(created), c.made);
+    EXPECT_EQ(modeOf(added), c.made);
+    EXPECT_EQ(modeOf(kept), 0604u);
   }
 }
 

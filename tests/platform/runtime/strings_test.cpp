@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/runtime/progress.h"
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
+#include "support/scoped_environment.h"
 #include "support/strings_contract.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
@@ -46,23 +48,43 @@ TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBefore
   EXPECT_EQ(log.calls, expected);
 }
 
+// A replaced results file keeps its permissions; a new one gets what the user's umask leaves of
+// 0666, as every program's new files do: under 002 the user's group may write it too.
 TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   Fill(1);
-  const std::string existing = folder_.WriteFile("old.txt", "old");
-  chmod(existing.c_str(), 0640);
-  list_.SaveToFile(existing);
-  struct stat status {};
-  ASSERT_EQ(stat(existing.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-
-  const mode_t saved = umask(027);
-  const std::string fresh = folder_.File("new.txt");
-  list_.SaveToFile(fresh);
-  // The save reads the umask and leaves it as it was for every later new file.
-  EXPECT_EQ(umask(saved), 027u);
-  ASSERT_EQ(stat(fresh.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
+  struct Case {
+    mode_t umask;
+    mode_t fresh;   // a new file's
+    mode_t former;  // the replaced file's, which it keeps
+  };
+  const Case cases[] = {
+      {022, 0644, 0600},
+      {002, 0664, 0644},
+      {027, 0640, 0664},
+      {077, 0600, 0640},
+  };
+  for (const Case& c : cases) {
+    char trace[32];
+    std::snprintf(trace, sizeof trace, "umask %03o", static_cast<unsigned>(c.umask));
+    SCOPED_TRACE(trace);
+    const std::string existing = folder_.WriteFile("old.txt", "old");
+    ASSERT_EQ(chmod(existing.c_str(), c.former), 0);
+    const std::string fresh = folder_.File("new.txt");
+    std::filesystem::remove(fresh);
+    {
+      const ScopedUmask mask(c.umask);
+      list_.SaveToFile(existing);
+      list_.SaveToFile(fresh);
+      // The save reads the umask and leaves it as it was for every later new file.
+      EXPECT_EQ(umask(c.umask), c.umask);
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(existing.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.former);
+    ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.fresh);
+    EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
+  }
 }
 
 // A failed save names the file the user chose, never the temporary one that stood in for it, and
