@@ -418,11 +418,9 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
         EXPECT_FALSE(c.refused) << "accepted";
       } catch (const EOutOfMemory& refused) {
         EXPECT_TRUE(c.refused) << refused.what();
-        EXPECT_NE(refused.Message().find(Ansi("» слишком велик: на 1000 записей нужно 1 МБ памяти, "
-                                              "свободно 0 МБ")),
-                  std::string::npos)
-            << refused.what();
-        EXPECT_NE(refused.Message().find(fileName), std::string::npos);
+        EXPECT_EQ(refused.Message(),
+                  Ansi("Файл данных «") + fileName +
+                      Ansi("» слишком велик: на 1000 записей нужно 1 МБ памяти, свободно 0 МБ"));
       }
     }
     // The guard is for reading: adding to a file never needs it in memory.
@@ -451,7 +449,9 @@ TEST_F(DataFileTest, MemoryGuardRefusesMoreRecordsThanAReaderTakes) {
       EXPECT_FALSE(c.refused) << "accepted";
     } catch (const EOutOfMemory& refused) {
       EXPECT_TRUE(c.refused) << refused.what();
-      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+      EXPECT_EQ(refused.Message(),
+                Ansi("Файл данных «") + fileName +
+                    Ansi("» слишком велик: на 2147483647 записей не хватит свободной памяти"));
     }
   }
 }
@@ -492,8 +492,10 @@ TEST_F(DataFileTest, FileLargerThanMemoryIsRefusedByBothReaders) {
       read();
       ADD_FAILURE() << "a file larger than memory was accepted";
     } catch (const EOutOfMemory& refused) {
-      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
-      EXPECT_NE(refused.Message().find(fileName), std::string::npos);
+      // 4 TiB hold 39,268,272,420 records.
+      EXPECT_EQ(refused.Message(),
+                Ansi("Файл данных «") + fileName +
+                    Ansi("» слишком велик: на 39268272420 записей не хватит свободной памяти"));
     }
   }
 }

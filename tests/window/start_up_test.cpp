@@ -255,7 +255,7 @@ TEST(ProgramStartTest, FileOnTheCommandLineRunsThroughTheCommandRunner) {
   EXPECT_EXIT(StartThroughTheApplicationsLoop(records, std::nullopt), ::testing::ExitedWithCode(0),
               "status 0, 3 lines\n");
   EXPECT_EXIT(StartThroughTheApplicationsLoop(records, 1000), ::testing::ExitedWithCode(0),
-              "status 0, 0 lines, error: Файл данных «.*» слишком велик: на 2 записей нужно "
+              "status 0, 0 lines, error: Файл данных «.*» слишком велик: на 2 записи нужно "
               "1 МБ памяти, свободно 0 МБ\n");
 }
 
