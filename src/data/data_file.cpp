@@ -26,10 +26,15 @@ constexpr std::size_t kRecordsPerRead = 512;
 // 7 % to spare.
 constexpr std::uint64_t kPeakBytesPerRecord = 560;
 
+// A count of records as it reads after «на»: «на 1 запись», «на 2 записи», «на 5 записей».
+AnsiString RecordCount(std::uint64_t records) {
+  return CountedNoun(records, Ansi("запись"), Ansi("записи"), Ansi("записей"));
+}
+
 EOutOfMemory TooLargeError(const FilePath& fileName, std::uint64_t records) {
   return EOutOfMemory(Ansi("Файл данных «") + DisplayFileName(fileName) +
-                      Ansi("» слишком велик: ") + std::to_string(records) +
-                      Ansi(" записей не поместятся в свободную память"));
+                      Ansi("» слишком велик: на ") + RecordCount(records) +
+                      Ansi(" не хватит свободной памяти"));
 }
 
 // Refusing up front keeps the program from being killed half way through a listing, which an
@@ -40,7 +45,7 @@ void RequireFitsInMemory(const FilePath& fileName, std::uint64_t records) {
   if (records > kMostRecords) throw TooLargeError(fileName, records);
   RequireMemory(records * kPeakBytesPerRecord,
                 Ansi("Файл данных «") + DisplayFileName(fileName) + Ansi("»"),
-                std::to_string(records) + Ansi(" записей"));
+                RecordCount(records));
 }
 
 PosixFile OpenDataFile(const FilePath& fileName, int flags) {

@@ -30,6 +30,7 @@
 #include "support/file_size_limit.h"
 #include "support/held_lock.h"
 #include "support/records.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
 
@@ -125,6 +126,43 @@ TEST_F(DataFileTest, AddSyncsItsRecordBeforeItReturnsAndTheFolderOfAFileItMade) 
   }
 }
 
+// A data file that "Создать" or "Добавить" makes gets what the user's umask leaves of 0666, as
+// every program's new files do: under 002 the user's group may add to it too. One that is there
+// keeps its mode, also when "Создать" empties it.
+TEST_F(DataFileTest, ANewDataFileFollowsTheUmaskAndAnOldOneKeepsItsMode) {
+  struct Case {
+    mode_t umask;
+    mode_t made;
+  };
+  const Case cases[] = {{022, 0644}, {002, 0664}, {027, 0640}, {077, 0600}};
+  const auto modeOf = [](const std::string& fileName) {
+    struct stat status {};
+    EXPECT_EQ(stat(fileName.c_str(), &status), 0) << fileName;
+    return status.st_mode & 07777;
+  };
+  for (const Case& c : cases) {
+    char trace[32];
+    std::snprintf(trace, sizeof trace, "umask %03o", static_cast<unsigned>(c.umask));
+    SCOPED_TRACE(trace);
+    const std::string created = folder_.File("created.dat");
+    const std::string added = folder_.File("added.dat");
+    const std::string kept = FileWith(FileImage({first_}));
+    ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+    std::filesystem::remove(created);
+    std::filesystem::remove(added);
+    {
+      const ScopedUmask mask(c.umask);
+      DataFile::CreateEmpty(created);
+      DataFile::OpenForAppend(added).Append(first_);
+      DataFile::OpenForAppend(kept).Append(second_);
+      DataFile::CreateEmpty(kept);
+    }
+    EXPECT_EQ(modeOf(created), c.made);
+    EXPECT_EQ(modeOf(added), c.made);
+    EXPECT_EQ(modeOf(kept), 0604u);
+  }
+}
+
 TEST_F(DataFileTest, AppendAfterTornTailReplacesTheFragment) {
   const std::string fileName = FileWith(FileImage({first_}) + std::string(8, '\x7F'));
   DataFile::OpenForAppend(fileName).Append(second_);
@@ -189,6 +227,97 @@ TEST_F(DataFileTest, FilesThatCannotBeOpenedRaiseClearErrors) {
   EXPECT_THROW(DataFile::OpenForAppend(""), EInOutError);
   EXPECT_THROW(DataFile::OpenForAppend(folder), EInOutError);
   EXPECT_THROW(DataFile::OpenForAppend(folder_.File("no/such/folder.dat")), EInOutError);
+}
+
+// What a user reads when a command meets its data file failing: what was being done, the file
+// and the system's reason, word for word. `atCall` counts the file layer's calls from 1 (an
+// opening is open, fstat, fcntl), so that each row fails the call it names; 0 injects nothing.
+TEST_F(DataFileTest, EachFailureReadsAsWhatWasBeingDone) {
+  const std::string fileName = FileWith(FileImage({first_}));
+  const std::string folder = folder_.File("folder.dat");
+  std::filesystem::create_directory(folder);
+  const std::string fifo = folder_.File("pipe.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto list = [](const std::string& name) { return [name] { LoadAllRecords(name); }; };
+  const auto add = [this](const std::string& name) {
+    return [this, name] { DataFile::OpenForAppend(name).Append(second_); };
+  };
+  const auto create = [](const std::string& name) {
+    return [name] { DataFile::CreateEmpty(name); };
+  };
+  const std::string notChosen =
+      "Файл данных ещё не выбран: создайте его кнопкой «Создать» или откройте кнопкой «Открыть»";
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    long atCall;
+    FileCall failing;
+    int errorNumber;
+    std::string message;  // "%" stands for the file's name
+  };
+  const Case cases[] = {
+      {"listing, no file chosen", list(""), 0, {}, 0, notChosen},
+      {"adding, no file chosen", add(""), 0, {}, 0, notChosen},
+      {"listing a missing file",
+       list(folder_.File("missing.dat")),
+       0,
+       {},
+       0,
+       "Не удалось открыть файл данных «" + folder_.File("missing.dat") +
+           "»: файл или папка не найдены"},
+      {"adding to a folder",
+       add(folder),
+       0,
+       {},
+       0,
+       "Не удалось открыть файл данных «" + folder + "»: это папка, а не файл"},
+      {"listing a pipe",
+       list(fifo),
+       0,
+       {},
+       0,
+       "Не удалось открыть файл данных «" + fifo +
+           "»: это не обычный файл (канал, сокет или устройство)"},
+      {"opening to list", list(fileName), 1, FileCall::Open, EACCES,
+       "Не удалось открыть файл данных «%»: нет прав доступа"},
+      {"telling the kind of file", list(fileName), 2, FileCall::Stat, ENOMEM,
+       "Не удалось открыть файл данных «%»: недостаточно памяти"},
+      {"taking the length", list(fileName), 4, FileCall::Stat, EIO,
+       "Не удалось прочитать файл «%»: ошибка ввода-вывода"},
+      {"reading the records", list(fileName), 5, FileCall::Read, EIO,
+       "Ошибка чтения файла «%»: ошибка ввода-вывода"},
+      {"opening to add", add(fileName), 1, FileCall::Open, EROFS,
+       "Не удалось открыть файл данных «%»: файловая система только для чтения"},
+      {"locking to add", add(fileName), 4, FileCall::Lock, ENOLCK,
+       "Не удалось заблокировать файл «%»: блокировки файлов недоступны"},
+      {"writing the record", add(fileName), 6, FileCall::Write, ENOSPC,
+       "Ошибка записи в файл «%»: нет места на диске"},
+      {"syncing the record", add(fileName), 7, FileCall::Sync, EDQUOT,
+       "Ошибка записи на диск файла «%»: исчерпана дисковая квота"},
+      {"cutting the file to create it", create(fileName), 4, FileCall::Truncate, EPERM,
+       "Не удалось изменить длину файла «%»: нет прав доступа"},
+      {"syncing the created file", create(fileName), 5, FileCall::Sync, EIO,
+       "Ошибка записи на диск файла «%»: ошибка ввода-вывода"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watchdog limit(10);
+    std::string expected = Ansi(c.message);
+    if (const std::size_t name = expected.find('%'); name != std::string::npos) {
+      expected.replace(name, 1, fileName);
+    }
+    std::optional<FaultAtCall> fault;
+    if (c.atCall != 0) fault.emplace(c.atCall, InjectedFault{c.errorNumber, false});
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(), expected);
+    }
+    if (fault) {
+      EXPECT_EQ(fault->Hit(), c.failing);
+    }
+  }
 }
 
 TEST_F(DataFileTest, UnreadableFileIsRefused) {
@@ -289,11 +418,9 @@ TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
         EXPECT_FALSE(c.refused) << "accepted";
       } catch (const EOutOfMemory& refused) {
         EXPECT_TRUE(c.refused) << refused.what();
-        EXPECT_NE(refused.Message().find(Ansi("» слишком велик: на 1000 записей нужно 1 МБ памяти, "
-                                              "свободно 0 МБ")),
-                  std::string::npos)
-            << refused.what();
-        EXPECT_NE(refused.Message().find(fileName), std::string::npos);
+        EXPECT_EQ(refused.Message(),
+                  Ansi("Файл данных «") + fileName +
+                      Ansi("» слишком велик: на 1000 записей нужно 1 МБ памяти, свободно 0 МБ"));
       }
     }
     // The guard is for reading: adding to a file never needs it in memory.
@@ -322,7 +449,9 @@ TEST_F(DataFileTest, MemoryGuardRefusesMoreRecordsThanAReaderTakes) {
       EXPECT_FALSE(c.refused) << "accepted";
     } catch (const EOutOfMemory& refused) {
       EXPECT_TRUE(c.refused) << refused.what();
-      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
+      EXPECT_EQ(refused.Message(),
+                Ansi("Файл данных «") + fileName +
+                    Ansi("» слишком велик: на 2147483647 записей не хватит свободной памяти"));
     }
   }
 }
@@ -363,8 +492,10 @@ TEST_F(DataFileTest, FileLargerThanMemoryIsRefusedByBothReaders) {
       read();
       ADD_FAILURE() << "a file larger than memory was accepted";
     } catch (const EOutOfMemory& refused) {
-      EXPECT_NE(refused.Message().find(Ansi("слишком велик")), std::string::npos);
-      EXPECT_NE(refused.Message().find(fileName), std::string::npos);
+      // 4 TiB hold 39,268,272,420 records.
+      EXPECT_EQ(refused.Message(),
+                Ansi("Файл данных «") + fileName +
+                    Ansi("» слишком велик: на 39268272420 записей не хватит свободной памяти"));
     }
   }
 }

@@ -70,28 +70,40 @@ TEST_F(RecordFromTextsTest, FailingFieldLeavesEarlierFieldsOverwrittenAndLaterOn
   EXPECT_EQ(record.Department, 9);
 }
 
-TEST_F(RecordFromTextsTest, RefusedTextsRaiseTheRightError) {
+// Each refusal as the user reads it: a text names its box and its limit, a number is quoted and
+// called what is wrong with it.
+TEST_F(RecordFromTextsTest, RefusedTextsRaiseTheRightErrorInItsOwnWords) {
   struct Case {
     const char* what;
     std::string fullName, position, day;
     bool textError;  // otherwise a conversion error
+    const char* message;
   };
   const Case cases[] = {
-      {"empty day", "n", "p", "", false},
-      {"day beyond 32 bits", "n", "p", "1e12", false},
-      {"day just beyond 32 bits", "n", "p", "2147483648", false},
-      {"name of 56 characters", std::string(56, 'x'), "p", "1", true},
-      {"title of 36 characters", "n", std::string(36, 'x'), "1", true},
+      {"empty day", "n", "p", "", false, "\"\" не является числом"},
+      {"day beyond 32 bits", "n", "p", "1e12", false, "\"1e12\" — число вне допустимого диапазона"},
+      {"day just beyond 32 bits", "n", "p", "2147483648", false,
+       "\"2147483648\" — число вне допустимого диапазона"},
+      {"day just below 32 bits", "n", "p", "-2147483649", false,
+       "\"-2147483649\" — число вне допустимого диапазона"},
+      {"day beyond any number", "n", "p", "1e400", false, "Число \"1e400\" слишком велико"},
+      {"name of 56 characters", std::string(56, 'x'), "p", "1", true,
+       "Поле «Ф.И.О.» длиннее 55 символов"},
+      {"title of 36 characters", "n", std::string(36, 'x'), "1", true,
+       "Поле «Должность» длиннее 35 символов"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmployeeRecord record{};
-    if (c.textError) {
-      EXPECT_THROW(RecordFromTexts(record, c.fullName, c.position, c.day, "1", "1", "1"),
-                   ETextError);
-    } else {
-      EXPECT_THROW(RecordFromTexts(record, c.fullName, c.position, c.day, "1", "1", "1"),
-                   EConvertError);
+    try {
+      RecordFromTexts(record, c.fullName, c.position, c.day, "1", "1", "1");
+      ADD_FAILURE() << "accepted";
+    } catch (const ETextError& error) {
+      EXPECT_TRUE(c.textError);
+      EXPECT_EQ(error.Message(), Ansi(c.message));
+    } catch (const EConvertError& error) {
+      EXPECT_FALSE(c.textError);
+      EXPECT_EQ(error.Message(), Ansi(c.message));
     }
   }
 }

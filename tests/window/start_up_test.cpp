@@ -255,7 +255,7 @@ TEST(ProgramStartTest, FileOnTheCommandLineRunsThroughTheCommandRunner) {
   EXPECT_EXIT(StartThroughTheApplicationsLoop(records, std::nullopt), ::testing::ExitedWithCode(0),
               "status 0, 3 lines\n");
   EXPECT_EXIT(StartThroughTheApplicationsLoop(records, 1000), ::testing::ExitedWithCode(0),
-              "status 0, 0 lines, error: Файл данных «.*» слишком велик: на 2 записей нужно "
+              "status 0, 0 lines, error: Файл данных «.*» слишком велик: на 2 записи нужно "
               "1 МБ памяти, свободно 0 МБ\n");
 }
 
@@ -282,8 +282,16 @@ ProgramRun RunProgram(const TempFolder& folder, const std::string& arguments,
 
 TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
   TempFolder folder;
-  const std::string usage = RunProgram(folder, "--help").out;
-  ASSERT_EQ(usage.rfind("Использование: personnel [КЛЮЧ-QT]... [--] [ФАЙЛ]\n", 0), 0u) << usage;
+  const std::string usage =
+      "Использование: personnel [КЛЮЧ-QT]... [--] [ФАЙЛ]\n"
+      "Картотека сотрудников в одном окне. ФАЙЛ, если он указан, становится файлом\n"
+      "данных и сразу выводится, как его выводит кнопка «Открыть».\n"
+      "\n"
+      "  --help       показать эту справку и выйти\n"
+      "  --version    показать версию и выйти\n"
+      "  --           конец ключей: дальше идёт имя файла\n"
+      "\n"
+      "Ключи с одним дефисом принадлежат Qt: -platform ИМЯ, -style ИМЯ, -reverse и другие.\n";
   struct Case {
     const char* arguments;
     int status;

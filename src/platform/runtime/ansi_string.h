@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,3 +11,9 @@ using AnsiString = std::string;
 // The Windows-1251 form of one of the program's own UTF-8 literals (captions, messages).
 // Throws std::logic_error for a character Windows-1251 lacks: that is a fault in the source.
 AnsiString Ansi(std::string_view utf8);
+
+// A count and the noun it counts, in the form Russian gives the noun after that count: `one`
+// after 1, 21, 101..., `few` after 2 to 4, 22 to 24..., `many` after 0, 5 to 20, 25... (so
+// "21 запись", "22 записи", "25 записей").
+AnsiString CountedNoun(std::uint64_t count, const AnsiString& one, const AnsiString& few,
+                       const AnsiString& many);

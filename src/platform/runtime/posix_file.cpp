@@ -120,15 +120,34 @@ AnsiString SystemErrorText(int errorNumber) {
       return Ansi("недостаточно памяти");
     case ENXIO:
       return Ansi("канал или устройство не готовы");
+    case ENODEV:
+      return Ansi("устройство не найдено");
     case EAGAIN:
       return Ansi("файл занят другой программой");
     case ENOLCK:
-      return Ansi("не удалось заблокировать файл");
+      return Ansi("блокировки файлов недоступны");
     case ELOOP:
       return Ansi("ссылки на файл замкнуты в круг");
+    case EMFILE:
+    case ENFILE:
+      return Ansi("открыто слишком много файлов");
+    case ETXTBSY:
+      return Ansi("файл занят: это запущенная программа");
+    case EBUSY:
+      return Ansi("файл или устройство заняты системой");
+    case EEXIST:
+      return Ansi("файл с таким именем уже есть");
+    case EINVAL:
+      // What a file system that forbids some characters in names (FAT, NTFS) gives.
+      return Ansi("недопустимое имя файла для этой файловой системы");
+    case ESTALE:
+      return Ansi("файл на сетевом диске больше не доступен");
+    case EOPNOTSUPP:
+      return Ansi("файловая система не поддерживает это действие");
     default:
-      // Other reasons keep the system's own (ASCII) wording, which Windows-1251 holds as is.
-      return strerror(errorNumber);
+      // Untranslated: strerror speaks the locale the window set, in UTF-8, no Windows-1251 text.
+      if (const char* words = strerrordesc_np(errorNumber)) return words;
+      return Ansi("ошибка системы ") + std::to_string(errorNumber);
   }
 }
 
@@ -161,11 +180,15 @@ PosixFile PosixFile::CreateTemporaryBeside(const FilePath& target, const AnsiStr
     const int reason = errno;
     throw EInOutError(NamedError(failureText, target, SystemErrorText(reason)));
   }
-  return PosixFile(std::move(name), fd);
+  PosixFile file(std::move(name), fd);
+  file.namedInErrors_ = target;
+  return file;
 }
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
-    : fileName_(std::move(other.fileName_)), fd_(other.fd_) {
+    : fileName_(std::move(other.fileName_)),
+      namedInErrors_(std::move(other.namedInErrors_)),
+      fd_(other.fd_) {
   other.fd_ = -1;
 }
 
@@ -174,7 +197,7 @@ PosixFile::~PosixFile() {
 }
 
 AnsiString PosixFile::ErrorText(const AnsiString& what, int errorNumber) const {
-  return NamedError(what, fileName_, SystemErrorText(errorNumber));
+  return NamedError(what, namedInErrors_, SystemErrorText(errorNumber));
 }
 
 off_t PosixFile::Size() const {

@@ -29,7 +29,9 @@ class PosixFile {
   // once the kind is known. Raises EInOutError with `failureText` (Windows-1251) before the name
   // and reason, e.g. "Не удалось открыть файл".
   PosixFile(const FilePath& fileName, int flags, const AnsiString& failureText);
-  // Creates a new file of mode 0600 beside `target`, named after it with a random suffix.
+  // Creates a new file of mode 0600 beside `target`, named after it with a random suffix. Its
+  // errors name `target`, the name the user chose: the temporary file is gone by the time they
+  // are read.
   static PosixFile CreateTemporaryBeside(const FilePath& target, const AnsiString& failureText);
   PosixFile(PosixFile&& other) noexcept;
   PosixFile& operator=(PosixFile&&) = delete;
@@ -64,13 +66,16 @@ class PosixFile {
   AnsiString ErrorText(const AnsiString& what, int errorNumber) const;
 
  private:
-  PosixFile(FilePath fileName, int fd) : fileName_(std::move(fileName)), fd_(fd) {}
+  PosixFile(FilePath fileName, int fd)
+      : fileName_(std::move(fileName)), namedInErrors_(fileName_), fd_(fd) {}
 
   FilePath fileName_;
+  FilePath namedInErrors_;
   int fd_;
 };
 
-// The system's reason for an errno value, in Russian where the program knows the case.
+// The system's reason for an errno value: in Russian for every reason the file calls meet, in the
+// system's own untranslated words (ASCII) for any other.
 AnsiString SystemErrorText(int errorNumber);
 
 // Why a file of this kind (st_mode) is refused where a regular file is needed.

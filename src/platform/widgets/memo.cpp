@@ -272,7 +272,9 @@ class MemoLines : public TStrings {
     std::size_t size = static_cast<std::size_t>(edit_->document()->characterCount()) +
                        static_cast<std::size_t>(count) * (lineEndBytes - 1);
     for (const HeldBlock& block : held_) size += block.text.size() + 1;
-    RequireMemory(size, Ansi("Список"), std::to_string(count) + Ansi(" строк"));
+    RequireMemory(size, Ansi("Список"),
+                  CountedNoun(static_cast<std::uint64_t>(count), Ansi("строку"), Ansi("строки"),
+                              Ansi("строк")));
     text.reserve(size);
     return text;
   }

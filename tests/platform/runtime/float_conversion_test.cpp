@@ -4,9 +4,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
@@ -100,8 +104,9 @@ TEST_P(SeparatorTest, StrToFloatAcceptsTheNumberGrammar) {
   }
 }
 
+// A text that is no number is called no number; a number beyond binary64 is called too large.
 TEST_P(SeparatorTest, StrToFloatRejectsOtherTextsQuotingThem) {
-  const char* const rejected[] = {
+  const char* const notNumbers[] = {
       "",
       "   ",
       "abc",
@@ -130,23 +135,20 @@ TEST_P(SeparatorTest, StrToFloatRejectsOtherTextsQuotingThem) {
       "5\n",
       "\xA0"
       "5",  // a no-break space is not a blank
-      "1e309",
-      "-1e309",
-      "1.8e308",
-      "1e99999999999999999999",
-      "0.1e310",
   };
-  for (const char* pattern : rejected) {
+  const char* const tooLarge[] = {
+      "1e309", "-1e309", "1.8e308", "1e99999999999999999999", "0.1e310",
+  };
+  for (const char* pattern : notNumbers) {
     const std::string text = InSeparator(pattern);
     SCOPED_TRACE(text);
-    try {
-      const double value = StrToFloat(text);
-      ADD_FAILURE() << "accepted as " << value;
-    } catch (const EConvertError& error) {
-      EXPECT_NE(error.Message().find("\"" + text + "\""), std::string::npos) << error.Message();
-    }
+    EXPECT_EQ(ConvertMessage(text), "\"" + text + Ansi("\" не является числом"));
   }
-  EXPECT_EQ(ConvertMessage("abc"), "\"abc\"" + Ansi(" не является числом"));
+  for (const char* pattern : tooLarge) {
+    const std::string text = InSeparator(pattern);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ConvertMessage(text), Ansi("Число \"") + text + Ansi("\" слишком велико"));
+  }
 }
 
 TEST_P(SeparatorTest, FloatToStrGivesTheShortestFormUpTo15Digits) {
@@ -173,6 +175,8 @@ TEST_P(SeparatorTest, FloatToStrGivesTheShortestFormUpTo15Digits) {
       {123456789012345.0, "123456789012345"},
       {999999999999999.0, "999999999999999"},
       {-999999999999999.0, "-999999999999999"},
+      {250000000000000.25, "250000000000000"},
+      {-123456789012345.6, "-123456789012346"},
       {999999999999999.9, "1E15"},
       {1e15, "1E15"},
       {1234567890123456.0, "1.23456789012346E15"},
@@ -232,6 +236,52 @@ TEST(DecimalSeparatorTest, FollowsTheLocale) {
   }
   const ScopedEnvironment environment("LC_ALL", "C");
   EXPECT_EQ(DecimalSeparatorOfLocale(""), '.');
+}
+
+// The decimal mark is the one the environment's LC_NUMERIC gives, taken when the program first
+// reads or writes a number. Each row starts a process of its own, with only these settings.
+TEST(DecimalSeparatorTest, TheFirstNumberFollowsTheLocaleTheEnvironmentSets) {
+  for (const char* locale : {"ru_RU.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", "ps_AF.UTF-8"}) {
+    if (!LocaleInstalled(locale)) GTEST_SKIP() << "locale " << locale << " is not installed";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> environment;
+    const char* shown;  // 12.5 as the listing shows it
+    const char* typed;  // how a user types 0.25
+  };
+  const Case cases[] = {
+      {{{"LC_ALL", "ru_RU.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "ru_RU.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "de_DE.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "en_US.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "en_US.UTF-8"}, {"LC_NUMERIC", "ru_RU.UTF-8"}}, "12,5", "0,25"},
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_NUMERIC", "en_US.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_CTYPE", "C"}}, "12,5", "0,25"},
+      {{{"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}}, "12.5", "0.25"},
+      // A mark of more than one byte (U+066B) has no place in a Windows-1251 text.
+      {{{"LANG", "ps_AF.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "C.UTF-8"}}, "12.5", "0.25"},
+      {{{"LANG", "POSIX"}}, "12.5", "0.25"},
+      {{{"LANG", "xx_XX.UTF-8"}}, "12.5", "0.25"},
+      {{}, "12.5", "0.25"},
+  };
+  for (const Case& c : cases) {
+    std::string settings;
+    for (const auto& [name, value] : c.environment)
+      settings += std::string(name) + "=" + value + " ";
+    SCOPED_TRACE(settings);
+    EXPECT_EXIT(
+        {
+          for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LANG"}) unsetenv(name);
+          for (const auto& [name, value] : c.environment) setenv(name, value, 1);
+          const std::string shown = FloatToStr(12.5);
+          const double typed = StrToFloat(c.typed);
+          std::fprintf(stderr, "shown %s, typed %s read as %g\n", shown.c_str(), c.typed, typed);
+          std::_Exit(shown == c.shown && typed == 0.25 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

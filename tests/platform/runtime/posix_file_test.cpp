@@ -1,7 +1,10 @@
 #include "platform/runtime/posix_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
 #include "support/fault_injection.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
 
@@ -34,6 +38,67 @@ TEST(DisplayFileNameTest, ShowsWhatWindows1251HoldsAndAQuestionMarkForTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DisplayFileName(c.name), c.shown);
+  }
+}
+
+// The process's locale, as setlocale sets it, for the life of the object.
+class ScopedProcessLocale {
+ public:
+  explicit ScopedProcessLocale(const char* name) : saved_(setlocale(LC_ALL, nullptr)) {
+    setlocale(LC_ALL, name);
+  }
+  ~ScopedProcessLocale() { setlocale(LC_ALL, saved_.c_str()); }
+  ScopedProcessLocale(const ScopedProcessLocale&) = delete;
+  ScopedProcessLocale& operator=(const ScopedProcessLocale&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// Every reason the file calls can meet, as a message shows it after the file's name. The window
+// runs in the user's locale (Qt sets it from the environment), so the table is read in a Russian
+// one: a reason no file call meets keeps the system's English words, never the system's UTF-8
+// translation, which is no Windows-1251 text.
+TEST(SystemErrorTextTest, EveryReasonTheFileCallsMeetHasItsRussianWords) {
+  if (!LocaleInstalled("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not installed";
+  const ScopedProcessLocale russian("ru_RU.UTF-8");
+  struct Case {
+    int errorNumber;
+    const char* words;
+  };
+  const Case cases[] = {
+      {ENOENT, "файл или папка не найдены"},
+      {EACCES, "нет прав доступа"},
+      {EPERM, "нет прав доступа"},
+      {EISDIR, "это папка, а не файл"},
+      {ENOTDIR, "часть пути не является папкой"},
+      {ENOSPC, "нет места на диске"},
+      {EDQUOT, "исчерпана дисковая квота"},
+      {EFBIG, "превышен допустимый размер файла"},
+      {EROFS, "файловая система только для чтения"},
+      {EIO, "ошибка ввода-вывода"},
+      {ENAMETOOLONG, "слишком длинное имя файла"},
+      {ENOMEM, "недостаточно памяти"},
+      {ENXIO, "канал или устройство не готовы"},
+      {ENODEV, "устройство не найдено"},
+      {EAGAIN, "файл занят другой программой"},
+      {ENOLCK, "блокировки файлов недоступны"},
+      {ELOOP, "ссылки на файл замкнуты в круг"},
+      {EMFILE, "открыто слишком много файлов"},
+      {ENFILE, "открыто слишком много файлов"},
+      {ETXTBSY, "файл занят: это запущенная программа"},
+      {EBUSY, "файл или устройство заняты системой"},
+      {EEXIST, "файл с таким именем уже есть"},
+      {EINVAL, "недопустимое имя файла для этой файловой системы"},
+      {ESTALE, "файл на сетевом диске больше не доступен"},
+      {EOPNOTSUPP, "файловая система не поддерживает это действие"},
+      {ENOEXEC, "Exec format error"},
+      {4095, "ошибка системы 4095"},
+  };
+  for (const Case& c : cases) {
+    const char* name = strerrorname_np(c.errorNumber);
+    SCOPED_TRACE(name != nullptr ? name : std::to_string(c.errorNumber));
+    EXPECT_EQ(SystemErrorText(c.errorNumber), Ansi(c.words));
   }
 }
 

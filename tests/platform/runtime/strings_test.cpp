@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/runtime/progress.h"
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
+#include "support/scoped_environment.h"
 #include "support/strings_contract.h"
 #include "support/temp_folder.h"
 #include "support/watchdog.h"
@@ -46,23 +48,78 @@ TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBefore
   EXPECT_EQ(log.calls, expected);
 }
 
+// A replaced results file keeps its permissions; a new one gets what the user's umask leaves of
+// 0666, as every program's new files do: under 002 the user's group may write it too.
 TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   Fill(1);
-  const std::string existing = folder_.WriteFile("old.txt", "old");
-  chmod(existing.c_str(), 0640);
-  list_.SaveToFile(existing);
-  struct stat status {};
-  ASSERT_EQ(stat(existing.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  struct Case {
+    mode_t umask;
+    mode_t fresh;   // a new file's
+    mode_t former;  // the replaced file's, which it keeps
+  };
+  const Case cases[] = {
+      {022, 0644, 0600},
+      {002, 0664, 0644},
+      {027, 0640, 0664},
+      {077, 0600, 0640},
+  };
+  for (const Case& c : cases) {
+    char trace[32];
+    std::snprintf(trace, sizeof trace, "umask %03o", static_cast<unsigned>(c.umask));
+    SCOPED_TRACE(trace);
+    const std::string existing = folder_.WriteFile("old.txt", "old");
+    ASSERT_EQ(chmod(existing.c_str(), c.former), 0);
+    const std::string fresh = folder_.File("new.txt");
+    std::filesystem::remove(fresh);
+    {
+      const ScopedUmask mask(c.umask);
+      list_.SaveToFile(existing);
+      list_.SaveToFile(fresh);
+      // The save reads the umask and leaves it as it was for every later new file.
+      EXPECT_EQ(umask(c.umask), c.umask);
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(existing.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.former);
+    ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.fresh);
+    EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
+  }
+}
 
-  const mode_t saved = umask(027);
-  const std::string fresh = folder_.File("new.txt");
-  list_.SaveToFile(fresh);
-  // The save reads the umask and leaves it as it was for every later new file.
-  EXPECT_EQ(umask(saved), 027u);
-  ASSERT_EQ(stat(fresh.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadBytes(fresh), ReadBytes(existing));
+// A failed save names the file the user chose, never the temporary one that stood in for it, and
+// says what was being done and why.
+TEST_F(SaveTest, EachFailedCallOfASaveReadsAsWhatWasBeingDone) {
+  Fill(1);
+  const std::string target = folder_.WriteFile("r.txt", "former");
+  struct Case {
+    FileCall failing;
+    int errorNumber;
+    const char* message;  // before and after the file's name
+  };
+  const Case cases[] = {
+      {FileCall::Stat, EACCES, "Не удалось сохранить файл «%»: нет прав доступа"},
+      {FileCall::MakeTemporary, EROFS,
+       "Не удалось сохранить файл «%»: файловая система только для чтения"},
+      {FileCall::SetMode, EPERM, "Не удалось сохранить файл «%»: нет прав доступа"},
+      {FileCall::Write, ENOSPC, "Ошибка записи в файл «%»: нет места на диске"},
+      {FileCall::SyncAll, EIO, "Ошибка записи на диск файла «%»: ошибка ввода-вывода"},
+      {FileCall::Rename, EBUSY,
+       "Не удалось сохранить файл «%»: файл или устройство заняты системой"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FileCallName(c.failing));
+    const FailEveryCall fault(c.failing, c.errorNumber);
+    const std::string message = Ansi(c.message);
+    const std::size_t name = message.find('%');
+    try {
+      list_.SaveToFile(target);
+      ADD_FAILURE() << "saved";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(), message.substr(0, name) + target + message.substr(name + 1));
+    }
+  }
+  EXPECT_EQ(ReadBytes(target), "former");
 }
 
 TEST_F(SaveTest, PipeOrDeviceInPlaceOfTheResultsIsRefusedAndKept) {

@@ -10,9 +10,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
+#include "support/fake_memory.h"
 #include "support/fake_progress.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
@@ -323,6 +327,7 @@ TEST_F(MemoSaveToFileTest, AListingOfManyDrawnLinesIsSavedWholeAndInOrder) {
   EXPECT_EQ(ReadBytes(folder_.File("many.txt")), expected);
 }
 
+// A refused save, word for word, and the folder as it was.
 TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
   FillMemo();
   const std::filesystem::path existingFolder = folder_.Path() / "отчёт";
@@ -331,20 +336,27 @@ TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
 
   struct Case {
     const char* name;
-    const char* reason;
+    std::optional<std::uint64_t> memory;  // what the budget holds; nothing: the machine's
+    std::string message;
   };
   const Case cases[] = {
-      {"отчёт", "это папка, а не файл"},
-      {"нет такой папки/отчёт.txt", "файл или папка не найдены"},
+      {"отчёт", std::nullopt,
+       "Не удалось сохранить файл «" + Target("отчёт") + "»: это папка, а не файл"},
+      {"нет такой папки/отчёт.txt", std::nullopt,
+       "Не удалось сохранить файл «" + Target("нет такой папки/отчёт.txt") +
+           "»: файл или папка не найдены"},
+      {"отчёт.txt", 0, "Список слишком велик: на 3 строки нужно 1 МБ памяти, свободно 0 МБ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<FakeMemory> memory;
+    if (c.memory)
+      memory.emplace(FakeMemory::MachineWithAvailable(*c.memory), std::map<int, std::uint64_t>{});
     try {
       form_->Memo->Lines->SaveToFile(Target(c.name));
-      ADD_FAILURE() << "no EInOutError";
-    } catch (const EInOutError& error) {
-      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + Ansi(Target(c.name)) +
-                                     Ansi("»: ") + Ansi(c.reason));
+      ADD_FAILURE() << "saved";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), Ansi(c.message));
     }
   }
   EXPECT_EQ(ReadBytes((existingFolder / "old.txt").string()), "old");
