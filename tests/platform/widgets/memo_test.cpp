@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
 #include "support/fake_progress.h"
@@ -193,6 +195,90 @@ TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
       lines.append(block.text());
     }
     EXPECT_EQ(lines, c.lines);
+  }
+}
+
+// The listing has no scroll bars, so the caret is all that tells the user where the keys act:
+// whatever key moves it, the view follows it, also onto a line the key has just made.
+TEST_F(MemoTest, TheViewFollowsTheCaretWhateverKeyMovesIt) {
+  QTextDocument* document = plainEdit_->document();
+  const auto inView = [this](const QTextCursor& cursor) {
+    return plainEdit_->viewport()->rect().contains(plainEdit_->cursorRect(cursor));
+  };
+  const auto placeCaret = [this](int position) {
+    QTextCursor cursor = plainEdit_->textCursor();
+    cursor.setPosition(position);
+    plainEdit_->setTextCursor(cursor);
+  };
+  // Lists the lines as a command does, which leaves the caret at their end, in view.
+  const auto list = [this](int lines) {
+    form_->Memo->Clear();
+    RunHandler([&] {
+      for (int i = 0; i < lines; ++i) form_->Memo->Lines->Add(std::to_string(i));
+    });
+  };
+  const auto fillTheViewExactly = [&] {
+    int lines = 1;
+    for (list(lines); inView(QTextCursor(document->begin())); list(++lines)) {
+    }
+    list(lines - 1);
+  };
+  const auto lastLineInViewFromTheTop = [&] {
+    list(40);
+    plainEdit_->moveCursor(QTextCursor::Start);
+    QTextCursor lineEnd(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      QTextCursor end(block);
+      end.movePosition(QTextCursor::EndOfBlock);
+      if (!inView(end)) break;
+      lineEnd = end;
+    }
+    placeCaret(lineEnd.position());
+  };
+  const auto firstLineInViewAtTheEnd = [&] {
+    list(40);
+    placeCaret(plainEdit_->cursorForPosition(QPoint(0, 0)).block().position());
+  };
+  const auto topOfAListing = [&] {
+    list(40);
+    plainEdit_->moveCursor(QTextCursor::Start);
+  };
+  const auto endOfAListing = [&] { list(40); };
+  const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return [this, key, modifiers] { QTest::keyClick(plainEdit_, key, modifiers); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+    std::function<void()> keys;
+  };
+  const Case cases[] = {
+      {"Return on a listing that just fills the view", fillTheViewExactly, press(Qt::Key_Return)},
+      {"Enter on a listing that just fills the view", fillTheViewExactly,
+       press(Qt::Key_Enter, Qt::KeypadModifier)},
+      {"Return on the last line in view", lastLineInViewFromTheTop, press(Qt::Key_Return)},
+      {"Shift+Return on the last line in view", lastLineInViewFromTheTop,
+       press(Qt::Key_Return, Qt::ShiftModifier)},
+      {"Return at the listing's end", endOfAListing, press(Qt::Key_Return)},
+      {"Down on the last line in view", lastLineInViewFromTheTop, press(Qt::Key_Down)},
+      {"typing that wraps the last line in view", lastLineInViewFromTheTop,
+       [this] { TypeText(plainEdit_, QString(80, QLatin1Char('x'))); }},
+      {"PageDown at the top", topOfAListing, press(Qt::Key_PageDown)},
+      {"Ctrl+End at the top", topOfAListing, press(Qt::Key_End, Qt::ControlModifier)},
+      {"Backspace on the first line in view", firstLineInViewAtTheEnd, press(Qt::Key_Backspace)},
+      {"Up on the first line in view", firstLineInViewAtTheEnd, press(Qt::Key_Up)},
+      {"PageUp at the end", endOfAListing, press(Qt::Key_PageUp)},
+      {"Ctrl+Home at the end", endOfAListing, press(Qt::Key_Home, Qt::ControlModifier)},
+  };
+  plainEdit_->setFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.place();
+    ASSERT_TRUE(inView(plainEdit_->textCursor()));
+    const int before = plainEdit_->textCursor().position();
+    c.keys();
+    EXPECT_NE(plainEdit_->textCursor().position(), before);
+    EXPECT_TRUE(inView(plainEdit_->textCursor()));
   }
 }
 
