@@ -66,6 +66,13 @@ TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
   EXPECT_TRUE(Find<QLabel>("Label3")->wordWrap());
 }
 
+// Where the window opens on the screen (its frame's corner) and how large its inside is. A
+// compositor places windows itself, so the Wayland run leaves this out.
+TEST_F(Form1Test, WindowOpensAtItsPlaceOnTheScreenAndItsSize) {
+  EXPECT_EQ(window_->pos(), QPoint(288, 201));
+  EXPECT_EQ(window_->size(), QSize(890, 462));
+}
+
 TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
   std::vector<const ControlDesign*> stops;
   for (const ControlRow& row : Form1Controls()) {

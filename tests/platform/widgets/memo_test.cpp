@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -196,6 +198,19 @@ TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
     }
     EXPECT_EQ(lines, c.lines);
   }
+}
+
+// The listing's look: a line wider than the box goes on below it, not off to the right, and no
+// scroll bar shows, however many lines there are.
+TEST_F(MemoTest, ALongLineWrapsAndNoScrollBarShowsHoweverManyLines) {
+  AnsiString text;
+  for (int i = 0; i < 40; ++i) text += "word ";
+  for (int i = 0; i < 40; ++i) text += "\n" + std::to_string(i);
+  form_->Memo->SetText(text);
+  QApplication::processEvents();
+  EXPECT_GT(plainEdit_->document()->firstBlock().layout()->lineCount(), 1);
+  EXPECT_FALSE(plainEdit_->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(plainEdit_->verticalScrollBar()->isVisible());
 }
 
 // The listing has no scroll bars, so the caret is all that tells the user where the keys act:
