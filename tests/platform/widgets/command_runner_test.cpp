@@ -197,8 +197,8 @@ TEST_F(LongCommandTest, OnlyADeliberateCancelStopsTheCommandAndWithdrawsEveryLin
   EXPECT_EQ(Shown(), "next");
 }
 
-// A screen reader meets the progress window as a dialog named by the window's caption, and reads
-// the stage from it as it changes.
+// What the user sees of the progress window, and how a screen reader meets it: as a dialog named
+// by the window's caption, reading the stage from it as it changes.
 TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFollowsTheWork) {
   ProgressWindow::SetDelay(Milliseconds(0));
   QString title;
@@ -206,6 +206,12 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   int bar = -1;
   bool windowModal = false;
   bool overForm = false;
+  QString button;
+  QRect stageArea;
+  QRect barArea;
+  QRect buttonArea;
+  int width = 0;
+  Qt::CursorShape cursor = Qt::ArrowCursor;
   QAccessible::Role role = QAccessible::NoRole;
   QString readName;
   QString readStage;
@@ -222,6 +228,14 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
     title = box->windowTitle();
     stage = box->findChild<QLabel*>()->text();
     bar = box->findChild<QProgressBar*>()->value();
+    auto* cancel = box->findChild<QPushButton*>("Cancel");
+    ASSERT_NE(cancel, nullptr);
+    button = cancel->text();
+    stageArea = box->findChild<QLabel*>()->geometry();
+    barArea = box->findChild<QProgressBar*>()->geometry();
+    buttonArea = cancel->geometry();
+    width = box->width();
+    if (const QCursor* shown = QGuiApplication::overrideCursor()) cursor = shown->shape();
     windowModal = box->windowModality() == Qt::WindowModal;
     overForm = box->parentWidget() == window_;
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
@@ -238,6 +252,15 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   EXPECT_EQ(title, FromUtf8("Проверка элементов"));
   EXPECT_EQ(stage, FromUtf8("Чтение записей"));
   EXPECT_EQ(bar, 500);
+  EXPECT_EQ(button, FromUtf8("Отмена"));
+  // From the top: the stage, the bar, and the button at the bar's right end.
+  EXPECT_LE(stageArea.bottom(), barArea.top());
+  EXPECT_LE(barArea.bottom(), buttonArea.top());
+  EXPECT_EQ(buttonArea.right(), barArea.right());
+  EXPECT_LT(buttonArea.width(), barArea.width());
+  EXPECT_EQ(width, 360);
+  // The hourglass with an arrow: the box takes clicks while the command works.
+  EXPECT_EQ(cursor, Qt::BusyCursor);
   EXPECT_TRUE(windowModal);
   EXPECT_TRUE(overForm);
   EXPECT_EQ(role, QAccessible::Dialog);
