@@ -65,6 +65,10 @@ inline void ReportProgress(std::uint64_t done) {
 using ProgressClock = std::chrono::steady_clock::time_point (*)();
 void SetProgressClock(ProgressClock clock);
 
+// The time on the clock that paces the reports. A sink times what the user sees of the work by
+// it too (when its window shows), so that the one seam above moves all of long work's timing.
+std::chrono::steady_clock::time_point ProgressClockNow();
+
 // Benchmarks only: with `adaptive` false, every report reads the clock, so that the two can be
 // measured beside each other in one run.
 void SetAdaptiveProgressStride(bool adaptive);

@@ -300,6 +300,36 @@ TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASec
   }
 }
 
+// The clock of long work while a test holds it: it moves only when the test moves it.
+std::chrono::steady_clock::time_point handClock;
+
+// The progress window's delay, by the clock that paces the reports, moved by hand: after 499 ms
+// of work there is none, at 500 ms it shows.
+TEST_F(LongCommandTest, ProgressWindowShowsAtHalfASecondOfWorkByTheReportsClock) {
+  struct Case {
+    Milliseconds worked;
+    bool shows;
+  };
+  handClock = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  SetProgressClock([] { return handClock; });
+  for (const Case& c : {Case{Milliseconds(499), false}, Case{Milliseconds(500), true}}) {
+    SCOPED_TRACE(c.worked.count());
+    bool shown = true;
+    form_->Button->OnClick = [&] {
+      BeginProgress(Ansi("Проверка"), 10);
+      ReportProgress(1);
+      handClock += c.worked;
+      // The first report after a pause reads the clock by the second call at the latest.
+      ReportProgress(2);
+      ReportProgress(3);
+      shown = ProgressBox() != nullptr;
+    };
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_EQ(shown, c.shows);
+  }
+  SetProgressClock(nullptr);
+}
+
 // Every way input reaches the form, sent while a command runs: none acts, then or after it.
 TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
   struct Case {
