@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -420,8 +421,18 @@ TEST_F(MemoSaveToFileTest, AListingOfManyDrawnLinesIsSavedWholeAndInOrder) {
     expected += line + "\r\n";
   }
   DrawHeldLines();
-  form_->Memo->Lines->SaveToFile(Target("many.txt"));
+  RecordingSink sink;
+  {
+    const ProgressScope reports(sink);
+    form_->Memo->Lines->SaveToFile(Target("many.txt"));
+  }
   EXPECT_EQ(ReadBytes(folder_.File("many.txt")), expected);
+  // Gathering the shown lines reports every 4096 lines, which keeps the window live and open to
+  // a cancel while a long listing is saved.
+  const RecordingSink::Stage* gathering = sink.Find(Ansi("Подготовка списка к сохранению"));
+  ASSERT_NE(gathering, nullptr);
+  EXPECT_EQ(gathering->total, 10'000u);
+  EXPECT_EQ(gathering->done, (std::vector<std::uint64_t>{0, 4096, 8192}));
 }
 
 TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
