@@ -88,12 +88,20 @@ TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
     return group->findChildren<QRadioButton*>().first() == widget ? group->objectName() : "";
   };
   QWidget* widget = Find(stops.front()->Name);
+  std::vector<std::string> visited = {stops.front()->Name};
   for (std::size_t i = 1; i < stops.size(); ++i) {
     do {
       widget = widget->nextInFocusChain();
     } while (widget->focusPolicy() == Qt::NoFocus || stopName(widget).isEmpty());
     EXPECT_EQ(stopName(widget).toStdString(), stops[i]->Name) << "after " << stops[i - 1]->Name;
+    visited.push_back(stopName(widget).toStdString());
   }
+  // The order a keyboard user meets, hidden search controls included.
+  EXPECT_EQ(visited, (std::vector<std::string>{
+                         "Edit1",     "Edit2",   "Edit3",   "Button1",     "Memo1",   "Button2",
+                         "Button3",   "Button4", "Button5", "Button6",     "Button7", "Edit4",
+                         "CheckBox1", "Edit5",   "Button8", "RadioGroup1", "Edit6",   "Edit7",
+                         "CheckBox2", "Button9", "Edit8",   "Edit9"}));
 }
 
 // What a screen reader gets through Qt's accessibility interfaces: a frame named by the caption,
