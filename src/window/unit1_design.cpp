@@ -43,7 +43,9 @@ const ControlRow kControls[] = {
   //               accessible name; accessible description; items
   {&F::Label1,      {"Label1",      9,   16,   50,  20, "Ф.И.О.",               kOwn,    kNoTab, kShown,  kNoWrap, "Edit1",  kNoKey}},
   {&F::Label2,      {"Label2",      0,   48,   76,  20, "№ отдела",             kOwn,    kNoTab, kShown,  kNoWrap, "Edit2",  kNoKey}},
-  {&F::Label3,      {"Label3",      208, 8,    102, 40, "Дата начала работы:",  kOwn,    kNoTab, kShown,  kWrap,   "Edit3",  kNoKey}},
+  // The date's label names its three boxes together and is tied to none: a screen reader reads
+  // a box's tied label in place of its name, and each box's name tells its part of the date.
+  {&F::Label3,      {"Label3",      208, 8,    102, 40, "Дата начала работы:",  kOwn,    kNoTab, kShown,  kWrap,   nullptr,  kNoKey}},
   {&F::Label5,      {"Label5",      208, 56,   86,  20, "Должность",            kOwn,    kNoTab, kShown,  kNoWrap, "Edit4",  kNoKey}},
   // The slashes only part the date's boxes, which their names tell apart.
   {&F::Label4,      {"Label4",      360, 16,   4,   20, "/",                    kOwn,    kNoTab, kShown,  kNoWrap, nullptr,  kNoKey}},

@@ -93,7 +93,8 @@ std::vector<CaptionInk> CaptionInksOf(QWidget& window) {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
       // The title is what the group draws above its first item.
       const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
-      const int titleBottom = items.isEmpty() ? group->height() : items.first()->y();
+      const int titleBottom =
+          items.isEmpty() ? group->height() : items.first()->mapTo(group, QPoint(0, 0)).y();
       add(name, *group, group->title(), DrawnInk(*group, QRect(0, 0, group->width(), titleBottom)));
       for (QRadioButton* item : items) add(name, *item, item->text(), DrawnInk(*item));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {

@@ -66,6 +66,13 @@ TEST_F(Form1Test, WindowIsBuiltFromItsDesign) {
   EXPECT_TRUE(Find<QLabel>("Label3")->wordWrap());
 }
 
+// Where the window opens on the screen (its frame's corner) and how large its inside is. A
+// compositor places windows itself, so the Wayland run leaves this out.
+TEST_F(Form1Test, WindowOpensAtItsPlaceOnTheScreenAndItsSize) {
+  EXPECT_EQ(window_->pos(), QPoint(288, 201));
+  EXPECT_EQ(window_->size(), QSize(890, 462));
+}
+
 TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
   std::vector<const ControlDesign*> stops;
   for (const ControlRow& row : Form1Controls()) {
@@ -77,20 +84,31 @@ TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
   const auto stopName = [](QWidget* widget) -> QString {
     if (qobject_cast<QRadioButton*>(widget) == nullptr) return widget->objectName();
     QWidget* group = widget->parentWidget();
+    while (qobject_cast<QGroupBox*>(group) == nullptr) group = group->parentWidget();
     return group->findChildren<QRadioButton*>().first() == widget ? group->objectName() : "";
   };
   QWidget* widget = Find(stops.front()->Name);
+  std::vector<std::string> visited = {stops.front()->Name};
   for (std::size_t i = 1; i < stops.size(); ++i) {
     do {
       widget = widget->nextInFocusChain();
     } while (widget->focusPolicy() == Qt::NoFocus || stopName(widget).isEmpty());
     EXPECT_EQ(stopName(widget).toStdString(), stops[i]->Name) << "after " << stops[i - 1]->Name;
+    visited.push_back(stopName(widget).toStdString());
   }
+  // The order a keyboard user meets, hidden search controls included.
+  EXPECT_EQ(visited, (std::vector<std::string>{
+                         "Edit1",     "Edit2",   "Edit3",   "Button1",     "Memo1",   "Button2",
+                         "Button3",   "Button4", "Button5", "Button6",     "Button7", "Edit4",
+                         "CheckBox1", "Edit5",   "Button8", "RadioGroup1", "Edit6",   "Edit7",
+                         "CheckBox2", "Button9", "Edit8",   "Edit9"}));
 }
 
 // What a screen reader gets through Qt's accessibility interfaces: a frame named by the caption,
-// every control with its role and a name, each label tied to its box both ways, the file
-// commands' keys, and the two "Найти" told apart.
+// every control with its role, name and description (a button's tooltip where it has no
+// description of its own), each label tied to its box both ways, the file commands' keys, and the
+// two "Найти" told apart. The date's label is tied to none of its three boxes, whose names say
+// their parts: a screen reader speaks a box's tied label in place of its name.
 TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBoxes) {
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
   ASSERT_NE(window, nullptr);
@@ -102,6 +120,7 @@ TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBox
     const char* object;
     Role role;
     const char* name;
+    const char* description = "";
     const char* label = nullptr;  // the label tied to it
     const char* keys = nullptr;   // the shortcut of its press action
   };
@@ -112,28 +131,36 @@ TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBox
       {"Label5", Role::StaticText, "Должность"},
       {"Label4", Role::StaticText, "/"},
       {"Label6", Role::StaticText, "/"},
-      {"Edit1", Role::EditableText, "Ф.И.О.", "Label1"},
-      {"Edit2", Role::EditableText, "№ отдела", "Label2"},
-      {"Edit3", Role::EditableText, "Дата начала работы: день", "Label3"},
+      {"Edit1", Role::EditableText, "Ф.И.О.", "", "Label1"},
+      {"Edit2", Role::EditableText, "№ отдела", "", "Label2"},
+      {"Edit3", Role::EditableText, "Дата начала работы: день"},
       {"Button1", Role::Button, "Добавить"},
-      {"Memo1", Role::EditableText, "Результаты"},
-      {"Button2", Role::Button, "Создать", nullptr, "Ctrl+N"},
+      {"Memo1", Role::EditableText, "Результаты",
+       "Многострочный текст: строки, которые выводят команды"},
+      {"Button2", Role::Button, "Создать", "Создать (Ctrl+N)", nullptr, "Ctrl+N"},
       {"Button3", Role::Button, "Очистить Memo"},
-      {"Button4", Role::Button, "Сохранить результаты", nullptr, "Ctrl+S"},
-      {"Button5", Role::Button, "Открыть", nullptr, "Ctrl+O"},
-      {"Button6", Role::Button, "Выполнить"},
-      {"Button7", Role::Button, "Выход", nullptr, "Ctrl+Q"},
-      {"Edit4", Role::EditableText, "Должность", "Label5"},
+      {"Button4", Role::Button, "Сохранить результаты", "Сохранить результаты (Ctrl+S)", nullptr,
+       "Ctrl+S"},
+      {"Button5", Role::Button, "Открыть", "Открыть (Ctrl+O)", nullptr, "Ctrl+O"},
+      {"Button6", Role::Button, "Выполнить",
+       "Выводит записи, отсортированные способом из «Сортировка»"},
+      {"Button7", Role::Button, "Выход", "Выход (Ctrl+Q)", nullptr, "Ctrl+Q"},
+      {"Edit4", Role::EditableText, "Должность", "", "Label5"},
       {"CheckBox1", Role::CheckBox, "Линейный поиск:"},
-      {"Edit5", Role::EditableText, "Поиск: день"},
-      {"Button8", Role::Button, "Найти: линейный поиск"},
+      {"Edit5", Role::EditableText, "Поиск: день",
+       "День даты начала работы, которую ищут оба поиска"},
+      {"Button8", Role::Button, "Найти: линейный поиск",
+       "Перебором всех записей: выводит всех с датой из полей поиска"},
       {"RadioGroup1", Role::Grouping, "Сортировка"},
       {"Edit6", Role::EditableText, "Дата начала работы: месяц"},
       {"Edit7", Role::EditableText, "Дата начала работы: год"},
       {"CheckBox2", Role::CheckBox, "Двоичный поиск"},
-      {"Button9", Role::Button, "Найти: двоичный поиск"},
-      {"Edit8", Role::EditableText, "Поиск: месяц"},
-      {"Edit9", Role::EditableText, "Поиск: год"},
+      {"Button9", Role::Button, "Найти: двоичный поиск",
+       "Делением пополам: выводит найденных с датой из полей поиска, может найти не всех"},
+      {"Edit8", Role::EditableText, "Поиск: месяц",
+       "Месяц даты начала работы, которую ищут оба поиска"},
+      {"Edit9", Role::EditableText, "Поиск: год",
+       "Год даты начала работы, которую ищут оба поиска"},
   };
   std::set<std::string> inTable;
   for (const Control& c : controls) {
@@ -143,6 +170,7 @@ TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBox
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->role(), c.role);
     EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(c.name));
+    EXPECT_EQ(control->text(QAccessible::Description), QString::fromUtf8(c.description));
     EXPECT_EQ(control->parent(), window);
 
     std::vector<QAccessibleInterface*> labels;
@@ -174,11 +202,21 @@ TEST_F(Form1Test, ScreenReaderFindsAFrameOfNamedControlsWithLabelsTiedToTheirBox
   }
   EXPECT_EQ(children, inTable);
 
+  // On the way to a sort item, the caption «Сортировка» is met once, on the group: nothing
+  // between bears it and it labels no item.
   QStringList items;
-  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(Find("RadioGroup1"));
-  for (int i = 0; i < group->childCount(); ++i) {
-    EXPECT_EQ(group->child(i)->role(), Role::RadioButton);
-    items.append(group->child(i)->text(QAccessible::Name));
+  for (QRadioButton* button : Find("RadioGroup1")->findChildren<QRadioButton*>()) {
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(item->role(), Role::RadioButton);
+    items.append(item->text(QAccessible::Name));
+    EXPECT_TRUE(item->relations(QAccessible::Label).isEmpty());
+    QStringList namedOnTheWay;
+    for (QAccessibleInterface* outer = item->parent(); outer != window; outer = outer->parent()) {
+      if (!outer->text(QAccessible::Name).isEmpty()) {
+        namedOnTheWay.append(outer->text(QAccessible::Name));
+      }
+    }
+    EXPECT_EQ(namedOnTheWay, QStringList{QString::fromUtf8("Сортировка")});
   }
   EXPECT_EQ(items, QStringList({QString::fromUtf8("Метод прямого выбора"), "QuickSort"}));
 

@@ -5,8 +5,9 @@ Reads the main window as a screen reader does, through the desktop's accessibili
 starts a private D-Bus session bus, at-spi-bus-launcher on it and a virtual X display (Xvfb), then
 PROGRAM on a small data file with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, and reads it with pyatspi.
 Prints the window's accessible tree (role and name per control) and checks the frame and its
-caption, the controls' names and label ties, the shortcut keys, the check box's default action
-showing its "Найти" and the listing's lines through the Text interface.
+caption, the controls' names and label ties, the sort choice's caption met once on the way to its
+items, the shortcut keys, the check box's default action showing its "Найти" and the listing's
+lines through the Text interface.
 
 Exits 77, which ctest counts as a skip, saying why, only where a bus or the display cannot start;
 a missing pyatspi fails (scripts/setup installs python3-pyatspi).
@@ -169,11 +170,15 @@ def check_window(pyatspi, program_pid):
 
     print("frame %r" % window.name)
     controls = {}
+    def print_tree(accessible, depth):
+        for child in accessible:
+            print("%s%s %r" % ("  " * depth, child.getRoleName(), child.name))
+            print_tree(child, depth + 1)
+
     for control in window:
         print("  %s %r" % (control.getRoleName(), control.name))
         if control.getRole() == pyatspi.ROLE_PANEL:
-            for item in control:
-                print("    %s %r" % (item.getRoleName(), item.name))
+            print_tree(control, 2)
         if not control.name:
             fail("a %s without a name" % control.getRoleName())
         controls.setdefault((control.getRoleName(), control.name), []).append(control)
@@ -189,12 +194,44 @@ def check_window(pyatspi, program_pid):
     only("push button", "Найти: двоичный поиск")
 
     for label, box in [("Ф.И.О.", "Ф.И.О."), ("№ отдела", "№ отдела"),
-                       ("Дата начала работы:", "Дата начала работы: день"),
                        ("Должность", "Должность")]:
         label_of = relation_targets(only("label", label), pyatspi.RELATION_LABEL_FOR)
         labelled_by = relation_targets(only("text", box), pyatspi.RELATION_LABELLED_BY)
         if [t.name for t in label_of] != [box] or [t.name for t in labelled_by] != [label]:
             fail("the label %r and the box %r are not tied both ways" % (label, box))
+    # A screen reader speaks a box's label in place of its name: the date's label, which names
+    # its three boxes together, is tied to none, so that each box is spoken with its part.
+    if relation_targets(only("label", "Дата начала работы:"), pyatspi.RELATION_LABEL_FOR):
+        fail("the date's label is tied to a box")
+    for part in ("день", "месяц", "год"):
+        box = only("text", "Дата начала работы: " + part)
+        if relation_targets(box, pyatspi.RELATION_LABELLED_BY):
+            fail("the date's box %r is labelled" % box.name)
+
+    # On its way to a sort item a screen reader speaks «Сортировка» once: the group bears it, and
+    # neither an object between nor a label of the item does.
+    def radio_items(accessible):
+        for child in accessible:
+            if child.getRole() == pyatspi.ROLE_RADIO_BUTTON:
+                yield child
+            else:
+                yield from radio_items(child)
+
+    sort_choice = only("panel", "Сортировка")
+    items = list(radio_items(sort_choice))
+    if [item.name for item in items] != ["Метод прямого выбора", "QuickSort"]:
+        fail("the sort choice offers %r" % [item.name for item in items])
+    for item in items:
+        if relation_targets(item, pyatspi.RELATION_LABELLED_BY):
+            fail("the sort item %r is labelled" % item.name)
+        named = []
+        outer = item.parent
+        while outer != window:
+            if outer.name:
+                named.append(outer.name)
+            outer = outer.parent
+        if named != ["Сортировка"]:
+            fail("on the way to the sort item %r a reader meets %r" % (item.name, named))
 
     for name, keys in [("Создать", "Ctrl+N"), ("Открыть", "Ctrl+O"),
                        ("Сохранить результаты", "Ctrl+S"), ("Выход", "Ctrl+Q")]:

@@ -71,6 +71,8 @@ void SetProgressClock(ProgressClock newClock) {
   readClock = newClock != nullptr ? newClock : Clock::now;
 }
 
+Clock::time_point ProgressClockNow() { return readClock(); }
+
 ProgressScope::ProgressScope(ProgressSink& sink) : former_(currentSink) {
   currentSink = &sink;
   RestartStride();

@@ -64,3 +64,8 @@ inline void ReportProgress(std::uint64_t done) {
 // nullptr restores it. A test gives a clock it moves by hand to check the pacing without waiting.
 using ProgressClock = std::chrono::steady_clock::time_point (*)();
 void SetProgressClock(ProgressClock clock);
+
+// The time on the clock that paces the reports. A sink times what the user sees of the work by
+// it too (when its window shows), so that the one seam above moves all of long work's timing.
+std::chrono::steady_clock::time_point ProgressClockNow();
+

@@ -1,5 +1,7 @@
 #include "platform/widgets/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -16,14 +18,50 @@
 
 namespace {
 
+// The radio buttons of a group, in their order.
+QList<QRadioButton*> RadioItems(const QGroupBox& group) {
+  return group.findChildren<QRadioButton*>();
+}
+
+// The plain widget a radio group's items lie on, inside the group box. On the box itself they
+// would be labelled by it (Qt names a group box the label of the buttons it holds), and a screen
+// reader entering the group would speak its caption twice: once for the group, once as the
+// button's label.
+class RadioItemsArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+};
+
+// To assistive technology the items' area is a nameless filler. Qt would name it by the box's
+// caption, and a screen reader takes a group whose only child bears the group's own name for
+// mere layout, and never speaks it.
+class RadioItemsAreaAccessible : public QAccessibleWidget {
+ public:
+  explicit RadioItemsAreaAccessible(QWidget* area) : QAccessibleWidget(area) {}
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name ? QString() : QAccessibleWidget::text(kind);
+  }
+};
+
+// Qt's accessibility cache owns the interface and deletes it with the widget.
+QAccessibleInterface* RadioItemsAreaInterface(const QString&, QObject* object) {
+  auto* area = dynamic_cast<RadioItemsArea*>(object);
+  return area != nullptr ? new RadioItemsAreaAccessible(area) : nullptr;
+}
+
 // A group box with a radio button for each item; the first item takes the group's focus.
 std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesign& design) {
+  [[maybe_unused]] static const bool itemsAreasKnown =
+      (QAccessible::installFactory(RadioItemsAreaInterface), true);
   std::unique_ptr<TControl::Native> native = MakeNative<QGroupBox>(owner, design);
-  auto* layout = new QVBoxLayout(native->widget);
+  auto* itemsArea = new RadioItemsArea(native->widget);
+  (new QVBoxLayout(native->widget))->addWidget(itemsArea);
+  auto* layout = new QVBoxLayout(itemsArea);
+  layout->setContentsMargins(0, 0, 0, 0);
   for (const char* item : design.Items) {
-    layout->addWidget(new QRadioButton(QString::fromUtf8(item), native->widget));
+    layout->addWidget(new QRadioButton(QString::fromUtf8(item), itemsArea));
   }
-  const auto items = native->widget->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const auto items = RadioItems(*static_cast<QGroupBox*>(native->widget));
   if (!items.isEmpty()) native->focusWidget = items.first();
   return native;
 }
@@ -130,7 +168,7 @@ void TRadioGroup::SetText(const AnsiString& text) {
 }
 
 int TRadioGroup::ItemIndex() const {
-  const auto items = Widget<QGroupBox>()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const auto items = RadioItems(*Widget<QGroupBox>());
   for (int i = 0; i < items.size(); ++i) {
     if (items[i]->isChecked()) return i;
   }
@@ -138,7 +176,7 @@ int TRadioGroup::ItemIndex() const {
 }
 
 void TRadioGroup::SetItemIndex(int index) {
-  const auto items = Widget<QGroupBox>()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const auto items = RadioItems(*Widget<QGroupBox>());
   for (int i = 0; i < items.size(); ++i) {
     // Unchecking needs the group's exclusivity off for a moment: Qt keeps one button checked.
     items[i]->setAutoExclusive(false);

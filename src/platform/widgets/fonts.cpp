@@ -75,9 +75,11 @@ bool CaptionFits(QWidget& widget) {
   }
   if (auto* group = qobject_cast<QGroupBox*>(&widget)) {
     if (!LineFits(widget, group->title(), group->contentsRect().width())) return false;
-    // The layout gives each item its width; the item's style takes the indicator off it.
+    // The layouts give each item its width, the box's to the area the items lie on and the
+    // area's to each item; the item's style takes the indicator off it.
     if (group->layout() != nullptr) group->layout()->activate();
-    for (QRadioButton* item : group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+    for (QRadioButton* item : group->findChildren<QRadioButton*>()) {
+      if (QLayout* area = item->parentWidget()->layout()) area->activate();
       if (!LineFits(*item, item->text(), CaptionRoom(*item, QStyle::SE_RadioButtonContents))) {
         return false;
       }

@@ -15,8 +15,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::chrono::milliseconds delay = ProgressWindow::kDefaultDelay;
 
 // The bar counts in thousandths: a stage's total may exceed what an int holds.
@@ -48,7 +46,7 @@ ProgressWindow::~ProgressWindow() = default;
 void ProgressWindow::Begin(const AnsiString& what, std::uint64_t total) {
   if (!started_) {
     started_ = true;
-    start_ = Clock::now();
+    start_ = ProgressClockNow();
   }
   what_ = what;
   total_ = total;
@@ -63,7 +61,7 @@ void ProgressWindow::Begin(const AnsiString& what, std::uint64_t total) {
 void ProgressWindow::Update(std::uint64_t done) {
   if (!started_) {
     started_ = true;
-    start_ = Clock::now();
+    start_ = ProgressClockNow();
   }
   done_ = done;
   ShowWhenDue();
@@ -77,7 +75,7 @@ void ProgressWindow::Update(std::uint64_t done) {
 }
 
 void ProgressWindow::ShowWhenDue() {
-  if (native_->dialog || Clock::now() - start_ < delay) return;
+  if (native_->dialog || ProgressClockNow() - start_ < delay) return;
   QWidget* parent = owner_ != nullptr ? owner_->Window() : nullptr;
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setObjectName(QStringLiteral("ProgressWindow"));

@@ -10,11 +10,12 @@ class TForm;
 
 // What the user sees of a long command: a window-modal box over `owner`, titled with its caption,
 // with the stage's text above a bar and a button "Отмена". It appears only once the command has
-// worked for the delay (short commands never flash one). Every Update handles the pending window
-// events, so the windows repaint and the box takes its input; once the user has cancelled (a
-// click on the button or Tab to it and Space, Escape, or the box's close button; other keys typed
-// into the box do nothing), Update raises EAbort. The box holds the keyboard focus itself, and
-// tells a screen reader the stage as its accessible description.
+// worked for the delay (short commands never flash one), timed by the clock that paces the
+// reports (ProgressClockNow). Every Update handles the pending window events, so the windows
+// repaint and the box takes its input; once the user has cancelled (a click on the button or Tab
+// to it and Space, Escape, or the box's close button; other keys typed into the box do nothing),
+// Update raises EAbort. The box holds the keyboard focus itself, and tells a screen reader the
+// stage as its accessible description.
 class ProgressWindow : public ProgressSink {
  public:
   explicit ProgressWindow(TForm* owner);

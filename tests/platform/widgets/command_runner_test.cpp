@@ -197,8 +197,8 @@ TEST_F(LongCommandTest, OnlyADeliberateCancelStopsTheCommandAndWithdrawsEveryLin
   EXPECT_EQ(Shown(), "next");
 }
 
-// A screen reader meets the progress window as a dialog named by the window's caption, and reads
-// the stage from it as it changes.
+// What the user sees of the progress window, and how a screen reader meets it: as a dialog named
+// by the window's caption, reading the stage from it as it changes.
 TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFollowsTheWork) {
   ProgressWindow::SetDelay(Milliseconds(0));
   QString title;
@@ -206,6 +206,12 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   int bar = -1;
   bool windowModal = false;
   bool overForm = false;
+  QString button;
+  QRect stageArea;
+  QRect barArea;
+  QRect buttonArea;
+  int width = 0;
+  Qt::CursorShape cursor = Qt::ArrowCursor;
   QAccessible::Role role = QAccessible::NoRole;
   QString readName;
   QString readStage;
@@ -222,6 +228,14 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
     title = box->windowTitle();
     stage = box->findChild<QLabel*>()->text();
     bar = box->findChild<QProgressBar*>()->value();
+    auto* cancel = box->findChild<QPushButton*>("Cancel");
+    ASSERT_NE(cancel, nullptr);
+    button = cancel->text();
+    stageArea = box->findChild<QLabel*>()->geometry();
+    barArea = box->findChild<QProgressBar*>()->geometry();
+    buttonArea = cancel->geometry();
+    width = box->width();
+    if (const QCursor* shown = QGuiApplication::overrideCursor()) cursor = shown->shape();
     windowModal = box->windowModality() == Qt::WindowModal;
     overForm = box->parentWidget() == window_;
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
@@ -238,6 +252,15 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   EXPECT_EQ(title, FromUtf8("Проверка элементов"));
   EXPECT_EQ(stage, FromUtf8("Чтение записей"));
   EXPECT_EQ(bar, 500);
+  EXPECT_EQ(button, FromUtf8("Отмена"));
+  // From the top: the stage, the bar, and the button at the bar's right end.
+  EXPECT_LE(stageArea.bottom(), barArea.top());
+  EXPECT_LE(barArea.bottom(), buttonArea.top());
+  EXPECT_EQ(buttonArea.right(), barArea.right());
+  EXPECT_LT(buttonArea.width(), barArea.width());
+  EXPECT_EQ(width, 360);
+  // The hourglass with an arrow: the box takes clicks while the command works.
+  EXPECT_EQ(cursor, Qt::BusyCursor);
   EXPECT_TRUE(windowModal);
   EXPECT_TRUE(overForm);
   EXPECT_EQ(role, QAccessible::Dialog);
@@ -275,6 +298,36 @@ TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASec
     }
     EXPECT_EQ(ProgressBox(), nullptr);
   }
+}
+
+// The clock of long work while a test holds it: it moves only when the test moves it.
+std::chrono::steady_clock::time_point handClock;
+
+// The progress window's delay, by the clock that paces the reports, moved by hand: after 499 ms
+// of work there is none, at 500 ms it shows.
+TEST_F(LongCommandTest, ProgressWindowShowsAtHalfASecondOfWorkByTheReportsClock) {
+  struct Case {
+    Milliseconds worked;
+    bool shows;
+  };
+  handClock = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  SetProgressClock([] { return handClock; });
+  for (const Case& c : {Case{Milliseconds(499), false}, Case{Milliseconds(500), true}}) {
+    SCOPED_TRACE(c.worked.count());
+    bool shown = true;
+    form_->Button->OnClick = [&] {
+      BeginProgress(Ansi("Проверка"), 10);
+      ReportProgress(1);
+      handClock += c.worked;
+      // The first report after a pause reads the clock by the second call at the latest.
+      ReportProgress(2);
+      ReportProgress(3);
+      shown = ProgressBox() != nullptr;
+    };
+    QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+    EXPECT_EQ(shown, c.shows);
+  }
+  SetProgressClock(nullptr);
 }
 
 // Every way input reaches the form, sent while a command runs: none acts, then or after it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -206,6 +207,33 @@ TEST_F(ControlsTest, RadioGroupItemIndexFollowsTheChosenButtonAndCanBeCleared) {
 
   QTest::mouseClick(buttons[2], Qt::LeftButton);
   EXPECT_EQ(form_->Radio->ItemIndex(), 2);
+}
+
+// A screen reader on its way to a radio item speaks the names it meets from the window down, then
+// the item's label or name: the group's caption is met once, on the group itself. Neither does
+// something between the group and its items bear it, nor is it the items' label.
+TEST_F(ControlsTest, ScreenReaderMeetsTheRadioGroupsCaptionOnceOnTheWayToAnItem) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
+  ASSERT_NE(window, nullptr);
+  QStringList items;
+  for (QRadioButton* button :
+       window_->findChild<QWidget*>("Radio")->findChildren<QRadioButton*>()) {
+    SCOPED_TRACE(button->text().toStdString());
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::RadioButton);
+    items.append(item->text(QAccessible::Name));
+    EXPECT_TRUE(item->relations(QAccessible::Label).isEmpty());
+    QStringList namedOnTheWay;
+    for (QAccessibleInterface* outer = item->parent(); outer != nullptr && outer != window;
+         outer = outer->parent()) {
+      const QString name = outer->text(QAccessible::Name);
+      if (name.isEmpty()) continue;
+      namedOnTheWay.append((outer->role() == QAccessible::Grouping ? "group " : "other ") + name);
+    }
+    EXPECT_EQ(namedOnTheWay, QStringList{FromUtf8("group Порядок")});
+  }
+  EXPECT_EQ(items, QStringList({FromUtf8("Первый"), FromUtf8("Второй"), FromUtf8("Третий")}));
 }
 
 TEST_F(ControlsTest, CheckBoxOnClickRunsOnEveryChangeOfTheMarkOnly) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/widgets/dialog_seam.h"
@@ -27,28 +29,59 @@ namespace {
 
 class DialogsTest : public ProbeFormTest {};
 
-TEST_F(DialogsTest, ShowMessageOpensAModalBoxWithTheTextUnderTheWindowCaption) {
+// A message and an error each come in a box of their own over the whole program, titled with the
+// window's caption, with the text, an OK button alone, the error sign on an error only, and the
+// arrow cursor while it waits for the click.
+TEST_F(DialogsTest, MessageAndErrorBoxesAreModalWithTheTextUnderTheWindowCaption) {
   SetDialogSeam({});
-  QString text;
-  QString title;
-  bool hadIcon = true;
-  const ModalAnswer answer([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (box == nullptr) {
-      modal->close();
-      return;
-    }
-    text = box->text();
-    title = box->windowTitle();
-    hadIcon = box->icon() != QMessageBox::NoIcon;
-    box->button(QMessageBox::Ok)->click();
-  });
-  ShowMessage(Ansi("Запись №1 добавлена"));
-  EXPECT_TRUE(answer.Answered());
-  EXPECT_EQ(text, FromUtf8("Запись №1 добавлена"));
-  EXPECT_EQ(title, FromUtf8("Проверка элементов"));
-  EXPECT_FALSE(hadIcon);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  struct Case {
+    const char* kind;
+    std::function<void()> show;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {"ShowMessage", [] { ShowMessage(Ansi("Запись №1 добавлена")); }, QMessageBox::NoIcon},
+      {"an error",
+       [] { ShowMessageBox(DialogSeam::MessageKind::Error, Ansi("Запись №1 добавлена")); },
+       QMessageBox::Critical},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QAbstractButton*> buttons;
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    Qt::WindowModality modality = Qt::NonModal;
+    Qt::CursorShape cursor = Qt::BlankCursor;
+    const ModalAnswer answer([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr) {
+        modal->close();
+        return;
+      }
+      text = box->text();
+      title = box->windowTitle();
+      icon = box->icon();
+      buttons = box->buttons();
+      if (buttons.size() == 1) button = box->standardButton(buttons.first());
+      modality = box->windowModality();
+      if (const QCursor* shown = QGuiApplication::overrideCursor()) cursor = shown->shape();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // a command's busy cursor
+    c.show();
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(text, FromUtf8("Запись №1 добавлена"));
+    EXPECT_EQ(title, FromUtf8("Проверка элементов"));
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(buttons.size(), 1);
+    EXPECT_EQ(button, QMessageBox::Ok);
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+    EXPECT_EQ(cursor, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
 }
 
 TEST_F(DialogsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerName) {

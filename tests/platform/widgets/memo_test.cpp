@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -22,6 +25,7 @@
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
 #include "support/fake_memory.h"
@@ -200,6 +204,103 @@ TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
   }
 }
 
+// The listing's look: a line wider than the box goes on below it, not off to the right, and no
+// scroll bar shows, however many lines there are.
+TEST_F(MemoTest, ALongLineWrapsAndNoScrollBarShowsHoweverManyLines) {
+  AnsiString text;
+  for (int i = 0; i < 40; ++i) text += "word ";
+  for (int i = 0; i < 40; ++i) text += "\n" + std::to_string(i);
+  form_->Memo->SetText(text);
+  QApplication::processEvents();
+  EXPECT_GT(plainEdit_->document()->firstBlock().layout()->lineCount(), 1);
+  EXPECT_FALSE(plainEdit_->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(plainEdit_->verticalScrollBar()->isVisible());
+}
+
+// The listing has no scroll bars, so the caret is all that tells the user where the keys act:
+// whatever key moves it, the view follows it, also onto a line the key has just made.
+TEST_F(MemoTest, TheViewFollowsTheCaretWhateverKeyMovesIt) {
+  QTextDocument* document = plainEdit_->document();
+  const auto inView = [this](const QTextCursor& cursor) {
+    return plainEdit_->viewport()->rect().contains(plainEdit_->cursorRect(cursor));
+  };
+  const auto placeCaret = [this](int position) {
+    QTextCursor cursor = plainEdit_->textCursor();
+    cursor.setPosition(position);
+    plainEdit_->setTextCursor(cursor);
+  };
+  // Lists the lines as a command does, which leaves the caret at their end, in view.
+  const auto list = [this](int lines) {
+    form_->Memo->Clear();
+    RunHandler([&] {
+      for (int i = 0; i < lines; ++i) form_->Memo->Lines->Add(std::to_string(i));
+    });
+  };
+  const auto fillTheViewExactly = [&] {
+    int lines = 1;
+    for (list(lines); inView(QTextCursor(document->begin())); list(++lines)) {
+    }
+    list(lines - 1);
+  };
+  const auto lastLineInViewFromTheTop = [&] {
+    list(40);
+    plainEdit_->moveCursor(QTextCursor::Start);
+    QTextCursor lineEnd(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      QTextCursor end(block);
+      end.movePosition(QTextCursor::EndOfBlock);
+      if (!inView(end)) break;
+      lineEnd = end;
+    }
+    placeCaret(lineEnd.position());
+  };
+  const auto firstLineInViewAtTheEnd = [&] {
+    list(40);
+    placeCaret(plainEdit_->cursorForPosition(QPoint(0, 0)).block().position());
+  };
+  const auto topOfAListing = [&] {
+    list(40);
+    plainEdit_->moveCursor(QTextCursor::Start);
+  };
+  const auto endOfAListing = [&] { list(40); };
+  const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return [this, key, modifiers] { QTest::keyClick(plainEdit_, key, modifiers); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+    std::function<void()> keys;
+  };
+  const Case cases[] = {
+      {"Return on a listing that just fills the view", fillTheViewExactly, press(Qt::Key_Return)},
+      {"Enter on a listing that just fills the view", fillTheViewExactly,
+       press(Qt::Key_Enter, Qt::KeypadModifier)},
+      {"Return on the last line in view", lastLineInViewFromTheTop, press(Qt::Key_Return)},
+      {"Shift+Return on the last line in view", lastLineInViewFromTheTop,
+       press(Qt::Key_Return, Qt::ShiftModifier)},
+      {"Return at the listing's end", endOfAListing, press(Qt::Key_Return)},
+      {"Down on the last line in view", lastLineInViewFromTheTop, press(Qt::Key_Down)},
+      {"typing that wraps the last line in view", lastLineInViewFromTheTop,
+       [this] { TypeText(plainEdit_, QString(80, QLatin1Char('x'))); }},
+      {"PageDown at the top", topOfAListing, press(Qt::Key_PageDown)},
+      {"Ctrl+End at the top", topOfAListing, press(Qt::Key_End, Qt::ControlModifier)},
+      {"Backspace on the first line in view", firstLineInViewAtTheEnd, press(Qt::Key_Backspace)},
+      {"Up on the first line in view", firstLineInViewAtTheEnd, press(Qt::Key_Up)},
+      {"PageUp at the end", endOfAListing, press(Qt::Key_PageUp)},
+      {"Ctrl+Home at the end", endOfAListing, press(Qt::Key_Home, Qt::ControlModifier)},
+  };
+  plainEdit_->setFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.place();
+    ASSERT_TRUE(inView(plainEdit_->textCursor()));
+    const int before = plainEdit_->textCursor().position();
+    c.keys();
+    EXPECT_NE(plainEdit_->textCursor().position(), before);
+    EXPECT_TRUE(inView(plainEdit_->textCursor()));
+  }
+}
+
 // The shown lines after the first, each the number of its place, or what broke that.
 testing::AssertionResult NumbersInOrder(const QTextDocument* document, int count) {
   if (document->blockCount() != count + 1) {
@@ -323,8 +424,18 @@ TEST_F(MemoSaveToFileTest, AListingOfManyDrawnLinesIsSavedWholeAndInOrder) {
     expected += line + "\r\n";
   }
   DrawHeldLines();
-  form_->Memo->Lines->SaveToFile(Target("many.txt"));
+  RecordingSink sink;
+  {
+    const ProgressScope reports(sink);
+    form_->Memo->Lines->SaveToFile(Target("many.txt"));
+  }
   EXPECT_EQ(ReadBytes(folder_.File("many.txt")), expected);
+  // Gathering the shown lines reports every 4096 lines, which keeps the window live and open to
+  // a cancel while a long listing is saved.
+  const RecordingSink::Stage* gathering = sink.Find(Ansi("Подготовка списка к сохранению"));
+  ASSERT_NE(gathering, nullptr);
+  EXPECT_EQ(gathering->total, 10'000u);
+  EXPECT_EQ(gathering->done, (std::vector<std::uint64_t>{0, 4096, 8192}));
 }
 
 // A refused save, word for word, and the folder as it was.
