@@ -237,7 +237,7 @@ ModalAnswer TypeIntoFileDialog(const std::string& fileName) {
 }
 
 // The program keeps no settings of its own; Qt's file dialog keeps its last folder, history and
-// view in QtProject.conf in the user's configuration folder, as the README says.
+// view in QtProject.conf in the user's configuration folder, as the user guide says.
 TEST(ProgramFilesTest, ASessionLeavesOnlyTheChosenFilesAndQtsFileDialogSettings) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(SessionInAFreshHome(), ::testing::ExitedWithCode(0),

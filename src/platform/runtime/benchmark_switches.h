@@ -1,7 +1,7 @@
 #pragma once
 
 // For benchmarks only, which set a whole command beside itself with a mechanism turned off, in
-// one run (bench/window_bench.cpp, README "Mechanisms"); the program never calls these. Each is
+// one run (bench/window_bench.cpp; docs/developers.md); the program never calls these. Each is
 // one branch where its mechanism works, defined beside it.
 
 // With false, the blocks AllocateMapped hands out from then on come from the heap. Each block is

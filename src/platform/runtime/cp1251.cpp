@@ -32,7 +32,7 @@ constexpr char16_t Decode(std::size_t byte) {
 }
 
 // Encoding looks characters up in two tables, which make saving a long listing markedly quicker
-// than a search of the code page would (README, "Mechanisms"). Most of the upper half lies in
+// than a search of the code page would (docs/developers.md). Most of the upper half lies in
 // U+0400..U+045F; a direct index serves those. Byte 0 marks a gap, which is safe because no
 // character of that block maps to byte 0.
 constexpr char32_t kCyrillicFirst = 0x0400;

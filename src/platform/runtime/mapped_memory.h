@@ -7,7 +7,7 @@
 // Memory for large arrays and buffers, each block in a mapping of its own. Freed, a block goes
 // back to the system at once; freed to the heap it would stay with the process, since the
 // editor's large arrays are mapped apart from the heap and never reuse it. A long listing's
-// command peaks markedly lower so (README, "Mechanisms").
+// command peaks markedly lower so (docs/developers.md).
 
 // At least `bytes` bytes aligned for any object; raises bad_alloc when the system has no room.
 void* AllocateMapped(std::size_t bytes);

@@ -55,7 +55,7 @@ void Poll(std::uint64_t done);
 // units turn slower, the late look cuts it at once to what the new pace needs, so even units a
 // thousand times slower than the ones it grew on leave the sink without news for at most about
 // a fifth of a second. Reading the clock at every report instead makes a scan of a large file
-// markedly slower (README, "Mechanisms").
+// markedly slower (docs/developers.md).
 inline void ReportProgress(std::uint64_t done) {
   if (--progress_detail::callsUntilPoll == 0) progress_detail::Poll(done);
 }
@@ -68,4 +68,3 @@ void SetProgressClock(ProgressClock clock);
 // The time on the clock that paces the reports. A sink times what the user sees of the work by
 // it too (when its window shows), so that the one seam above moves all of long work's timing.
 std::chrono::steady_clock::time_point ProgressClockNow();
-
