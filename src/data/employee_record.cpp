@@ -24,10 +24,11 @@ void CopyToSlot(char (&slot)[N], const AnsiString& text, const char* fieldName) 
   slot[text.size()] = '\0';
 }
 
-std::int32_t TruncatedInteger(const AnsiString& text) {
-  const double value = std::trunc(StrToFloat(text));
+std::int32_t TruncatedInteger(const AnsiString& text, const char* boxName) {
+  const double value = std::trunc(StrToFloatInBox(text, Ansi(boxName)));
   if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
-    throw EConvertError(Ansi("\"") + text + Ansi("\" — число вне допустимого диапазона"));
+    throw EConvertError(BoxRefusalPrefix(Ansi(boxName)) + "\"" + text +
+                        Ansi("\" — число вне допустимого диапазона"));
   }
   return static_cast<std::int32_t>(value);
 }
@@ -43,8 +44,8 @@ void RecordFromTexts(EmployeeRecord& record, const AnsiString& fullName, const A
                      const AnsiString& department) {
   CopyToSlot(record.FullName, fullName, "Ф.И.О.");
   CopyToSlot(record.Position, position, "Должность");
-  record.Day = TruncatedInteger(day);
-  record.Month = TruncatedInteger(month);
-  record.Year = TruncatedInteger(year);
-  record.Department = StrToFloat(department);
+  record.Day = TruncatedInteger(day, "Дата начала работы: день");
+  record.Month = TruncatedInteger(month, "Дата начала работы: месяц");
+  record.Year = TruncatedInteger(year, "Дата начала работы: год");
+  record.Department = StrToFloatInBox(department, Ansi("№ отдела"));
 }

@@ -15,10 +15,12 @@
 #include "platform/runtime/progress.h"
 
 StartDateMatcher::StartDateMatcher(const StartDateKey& key)
-    : day_(key.Day), month_(key.Month), year_(key.Year) {}
+    : day_(key.Day, "Поиск: день"),
+      month_(key.Month, "Поиск: месяц"),
+      year_(key.Year, "Поиск: год") {}
 
 void StartDateMatcher::Component::Convert() {
-  const double number = StrToFloat(*text_);
+  const double number = StrToFloatInBox(*text_, Ansi(boxName_));
   // A 32-bit field equals `number` as a floating value exactly when `number` is a whole number
   // in its range; NaN fails every comparison here and so matches nothing.
   constexpr double kLowest = std::numeric_limits<std::int32_t>::min();

@@ -20,7 +20,8 @@ struct StartDateKey {
 // values, equal the three texts converted with StrToFloat, compared in that order. Each text is
 // converted once, when a test first reaches it (the day at the first test, the month when a
 // day first matches, the year when day and month first match), so a text that is not a number
-// raises EConvertError from the first test that needs it and from no earlier one. Reads the
+// raises EConvertError, naming its box, from the first test that needs it and from no earlier
+// one. Reads the
 // key's texts in place: the key must outlive the matcher.
 class StartDateMatcher {
  public:
@@ -33,7 +34,7 @@ class StartDateMatcher {
  private:
   class Component {
    public:
-    explicit Component(const AnsiString& text) : text_(&text) {}
+    Component(const AnsiString& text, const char* boxName) : text_(&text), boxName_(boxName) {}
     bool Equals(std::int32_t value) {
       if (!converted_) Convert();
       return value == value_;
@@ -43,6 +44,7 @@ class StartDateMatcher {
     void Convert();
 
     const AnsiString* text_;
+    const char* boxName_;  // named in a refusal of the text
     bool converted_ = false;
     // The converted text when it is a whole number in 32-bit range, otherwise a value no field
     // holds (the floating comparison would then never hold either).

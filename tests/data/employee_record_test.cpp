@@ -70,33 +70,44 @@ TEST_F(RecordFromTextsTest, FailingFieldLeavesEarlierFieldsOverwrittenAndLaterOn
   EXPECT_EQ(record.Department, 9);
 }
 
-// Each refusal as the user reads it: a text names its box and its limit, a number is quoted and
-// called what is wrong with it.
+// Each refusal as the user reads it: a text names its box and its limit, a number names its box,
+// is quoted and is called what is wrong with it.
 TEST_F(RecordFromTextsTest, RefusedTextsRaiseTheRightErrorInItsOwnWords) {
   struct Case {
     const char* what;
-    std::string fullName, position, day;
+    std::string fullName, position, day, month, year, department;
     bool textError;  // otherwise a conversion error
     const char* message;
   };
   const Case cases[] = {
-      {"empty day", "n", "p", "", false, "\"\" не является числом"},
-      {"day beyond 32 bits", "n", "p", "1e12", false, "\"1e12\" — число вне допустимого диапазона"},
-      {"day just beyond 32 bits", "n", "p", "2147483648", false,
-       "\"2147483648\" — число вне допустимого диапазона"},
-      {"day just below 32 bits", "n", "p", "-2147483649", false,
-       "\"-2147483649\" — число вне допустимого диапазона"},
-      {"day beyond any number", "n", "p", "1e400", false, "Число \"1e400\" слишком велико"},
-      {"name of 56 characters", std::string(56, 'x'), "p", "1", true,
+      {"empty day", "n", "p", "", "1", "1", "1", false,
+       "Поле «Дата начала работы: день»: \"\" не является числом"},
+      {"day beyond 32 bits", "n", "p", "1e12", "1", "1", "1", false,
+       "Поле «Дата начала работы: день»: \"1e12\" — число вне допустимого диапазона"},
+      {"day just beyond 32 bits", "n", "p", "2147483648", "1", "1", "1", false,
+       "Поле «Дата начала работы: день»: \"2147483648\" — число вне допустимого диапазона"},
+      {"day just below 32 bits", "n", "p", "-2147483649", "1", "1", "1", false,
+       "Поле «Дата начала работы: день»: \"-2147483649\" — число вне допустимого диапазона"},
+      {"day beyond any number", "n", "p", "1e400", "1", "1", "1", false,
+       "Поле «Дата начала работы: день»: Число \"1e400\" слишком велико"},
+      {"month not a number", "n", "p", "1", "май", "1", "1", false,
+       "Поле «Дата начала работы: месяц»: \"май\" не является числом"},
+      {"year beyond 32 bits", "n", "p", "1", "1", "3e9", "1", false,
+       "Поле «Дата начала работы: год»: \"3e9\" — число вне допустимого диапазона"},
+      {"department not a number", "n", "p", "1", "1", "1", "x", false,
+       "Поле «№ отдела»: \"x\" не является числом"},
+      {"department beyond any number", "n", "p", "1", "1", "1", "-1e999", false,
+       "Поле «№ отдела»: Число \"-1e999\" слишком велико"},
+      {"name of 56 characters", std::string(56, 'x'), "p", "1", "1", "1", "1", true,
        "Поле «Ф.И.О.» длиннее 55 символов"},
-      {"title of 36 characters", "n", std::string(36, 'x'), "1", true,
+      {"title of 36 characters", "n", std::string(36, 'x'), "1", "1", "1", "1", true,
        "Поле «Должность» длиннее 35 символов"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmployeeRecord record{};
     try {
-      RecordFromTexts(record, c.fullName, c.position, c.day, "1", "1", "1");
+      RecordFromTexts(record, c.fullName, c.position, c.day, Ansi(c.month), c.year, c.department);
       ADD_FAILURE() << "accepted";
     } catch (const ETextError& error) {
       EXPECT_TRUE(c.textError);

@@ -101,6 +101,29 @@ TEST(StartDateMatcherTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
   }
 }
 
+// A key text that is not a number is refused naming the box it was typed into.
+TEST(StartDateMatcherTest, ARefusedKeyTextNamesItsBox) {
+  const EmployeeRecord record = DatedRecord(5, 6, 2007);
+  const struct {
+    StartDateKey key;
+    const char* message;
+  } cases[] = {
+      {{"x", "6", "2007"}, "Поле «Поиск: день»: \"x\" не является числом"},
+      {{"5", "Edit8", "2007"}, "Поле «Поиск: месяц»: \"Edit8\" не является числом"},
+      {{"5", "6", "1e999"}, "Поле «Поиск: год»: Число \"1e999\" слишком велико"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartDateMatcher matcher(c.key);
+    try {
+      matcher.Matches(record);
+      ADD_FAILURE() << "accepted";
+    } catch (const EConvertError& error) {
+      EXPECT_EQ(error.Message(), Ansi(c.message));
+    }
+  }
+}
+
 TEST(ScanForStartDateTest, HandsOverEveryMatchInArrayOrder) {
   const struct {
     const char* what;

@@ -105,7 +105,7 @@ TEST_F(Form1Test, LinearSearchListsMatchesAndStopsAtABadKeyKeepingWhatItListed) 
   Click("Button3");
   SetSearchKey("5", "Edit8", "2001");
   Click("Button8");
-  EXPECT_NE(dialogs_.LastError().find("\"Edit8\""), std::string::npos) << dialogs_.LastError();
+  EXPECT_EQ(dialogs_.LastError(), "Поле «Поиск: месяц»: \"Edit8\" не является числом");
   EXPECT_EQ(MainWindowListing(), std::vector<std::string>{"Искомый работник:"});
 }
 

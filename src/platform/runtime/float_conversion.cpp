@@ -176,6 +176,18 @@ double StrToFloat(const AnsiString& text) {
   return value;
 }
 
+AnsiString BoxRefusalPrefix(const AnsiString& boxName) {
+  return Ansi("Поле «") + boxName + Ansi("»: ");
+}
+
+double StrToFloatInBox(const AnsiString& text, const AnsiString& boxName) {
+  try {
+    return StrToFloat(text);
+  } catch (const EConvertError& error) {
+    throw EConvertError(BoxRefusalPrefix(boxName) + error.Message());
+  }
+}
+
 AnsiString FloatToStr(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";

@@ -19,6 +19,13 @@ char DecimalSeparatorOfLocale(const char* localeName);
 // Anything else, and a value beyond binary64, raises EConvertError quoting the text.
 double StrToFloat(const AnsiString& text);
 
+// The words that begin a refusal of what the user typed into a named box: «Поле «№ отдела»: ».
+AnsiString BoxRefusalPrefix(const AnsiString& boxName);
+
+// StrToFloat for the text of a named box: a refusal begins with BoxRefusalPrefix, so that the
+// user knows which box to mend.
+double StrToFloatInBox(const AnsiString& text, const AnsiString& boxName);
+
 // The shortest general form with at most 15 significant digits and no trailing zeros: fixed
 // notation when 1e-5 <= |x| < 1e15 after rounding to 15 digits, otherwise mantissa, "E" and
 // exponent (1E20, 1.5E-10). NaN prints "NAN", infinities "INF" and "-INF", -0 prints "0".
