@@ -110,8 +110,8 @@ std::optional<std::uint64_t> CgroupV2Room(const std::string& folder) {
 }
 
 std::optional<std::uint64_t> CgroupV1Room(const std::string& folder) {
-  std::optional<std::uint64_t> limit = ReadCapFile(folder + "/memory.limit_in_bytes");
-  if (limit && *limit >= kCgroupV1Unlimited) limit.reset();
+  const std::optional<std::uint64_t> limit = ReadCapFile(folder + "/memory.limit_in_bytes");
+  if (limit && *limit >= kCgroupV1Unlimited) return std::nullopt;
   return Room(limit, ReadCapFile(folder + "/memory.usage_in_bytes"));
 }
 
