@@ -61,15 +61,14 @@ void Form1Test::AnswerFileDialog(std::optional<std::string> fileName) {
   dialogs_.fileAnswers.push_back(fileName);
 }
 
-void Form1Test::CreateDataFile(const std::string& fileName) {
+void Form1Test::ClickChoosing(const char* button, const std::string& fileName) {
   AnswerFileDialog(fileName);
-  Click("Button2");
+  Click(button);
 }
 
-void Form1Test::OpenDataFile(const std::string& fileName) {
-  AnswerFileDialog(fileName);
-  Click("Button5");
-}
+void Form1Test::CreateDataFile(const std::string& fileName) { ClickChoosing("Button2", fileName); }
+
+void Form1Test::OpenDataFile(const std::string& fileName) { ClickChoosing("Button5", fileName); }
 
 void Form1Test::TypeRecord(const TypedRecord& record) {
   for (const char* box : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7"}) Box(box)->clear();

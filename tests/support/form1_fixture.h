@@ -42,6 +42,8 @@ class Form1Test : public ::testing::Test {
   void PressCtrl(const char* focus, Qt::Key key);
 
   void AnswerFileDialog(std::optional<std::string> fileName);
+  // Runs a command whose file dialog is answered with `fileName`.
+  void ClickChoosing(const char* button, const std::string& fileName);
   void CreateDataFile(const std::string& fileName);
   void OpenDataFile(const std::string& fileName);
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -19,15 +18,13 @@
 
 #include "data/data_file.h"
 #include "platform/runtime/cp1251.h"
-#include "platform/runtime/float_conversion.h"
 #include "platform/widgets/dialog_seam.h"
-#include "support/dialog_answers.h"
 #include "support/fake_memory.h"
 #include "support/fault_injection.h"
+#include "support/form1_fixture.h"
 #include "support/main_window.h"
 #include "support/modal_answer.h"
 #include "support/records.h"
-#include "support/temp_folder.h"
 #include "support/watchdog.h"
 #include "window/unit1.h"
 
@@ -38,55 +35,7 @@ using MessageKind = DialogSeam::MessageKind;
 const char* const kCreateFailed = "Ошибка создания ФАЙЛА!";
 const char* const kOpenFailed = "Ошибка открытия ФАЙЛА!";
 
-// The real window, offscreen, with its message boxes and file dialogs answered by the test.
-class FileCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedSeparator_ = DecimalSeparator();
-    SetDecimalSeparator('.');
-    DataFileName.clear();
-    window_ = ShowFreshMainWindow();
-    ASSERT_NE(window_, nullptr);
-  }
-
-  void TearDown() override {
-    Application->DestroyForms();
-    SetDecimalSeparator(savedSeparator_);
-  }
-
-  void Click(const char* name) {
-    auto* button = window_->findChild<QAbstractButton*>(name);
-    ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-
-  // Runs a command whose file dialog is answered with `fileName`.
-  void ClickChoosing(const char* button, const FilePath& fileName) {
-    dialogs_.fileAnswers.push_back(fileName);
-    Click(button);
-  }
-
-  void SetRecordBoxes(const char* name, const char* department, const char* day, const char* month,
-                      const char* year, const char* position) {
-    Form1->Edit1->SetText(Ansi(name));
-    Form1->Edit2->SetText(Ansi(department));
-    Form1->Edit3->SetText(Ansi(day));
-    Form1->Edit6->SetText(Ansi(month));
-    Form1->Edit7->SetText(Ansi(year));
-    Form1->Edit4->SetText(Ansi(position));
-  }
-
-  void SetSearchKey(const char* day, const char* month, const char* year) {
-    Form1->Edit5->SetText(day);
-    Form1->Edit8->SetText(month);
-    Form1->Edit9->SetText(year);
-  }
-
-  QWidget* window_ = nullptr;
-  TempFolder folder_;
-  DialogAnswers dialogs_;
-  char savedSeparator_ = '.';
-};
+using FileCommandsTest = Form1Test;
 
 const std::string kHeading = "--------- Все сведения ---------";
 
@@ -202,9 +151,9 @@ TEST_F(FileCommandsTest, AnyFolderAndFileNameWorksAndIsShownWithQuestionMarksFor
 
     ClickChoosing("Button2", dataFile);
     EXPECT_EQ(DataFileName, dataFile);
-    SetRecordBoxes("Ёжиков Щ.", "3", "1", "2", "2003", "техник");
+    TypeRecord({"Ёжиков Щ.", "3", "1", "2", "2003", "техник"});
     Click("Button1");
-    SetRecordBoxes("Мюллер Й.", "4.5", "6", "7", "2008", "инженер");
+    TypeRecord({"Мюллер Й.", "4.5", "6", "7", "2008", "инженер"});
     Click("Button1");
     ClickChoosing("Button5", dataFile);
     ClickChoosing("Button4", resultsFile);
@@ -234,7 +183,7 @@ TEST_F(FileCommandsTest, PipeOrDeviceIsRefusedByEveryCommandWithoutWaiting) {
   Click("CheckBox1");
   Click("CheckBox2");
   SetSearchKey("1", "2", "2003");
-  SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");
+  TypeRecord({"Иванов", "1", "1", "2", "2003", "инженер"});
 
   struct Command {
     const char* what;
@@ -381,7 +330,7 @@ TEST_F(FileCommandsTest, CommandsRefuseAListingThatWouldNotFitInAvailableMemory)
   Click("Button3");
 
   dialogs_.messages.clear();
-  SetRecordBoxes("Иванов", "1", "1", "2", "2003", "инженер");
+  TypeRecord({"Иванов", "1", "1", "2", "2003", "инженер"});
   Click("Button1");
   EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_EQ(ReadBytes(dataFile).size(), 101 * RecordSize);
@@ -429,7 +378,7 @@ TEST_F(FileCommandsTest, EveryCommandSurvivesAFaultAtEachOfItsFileCalls) {
       {"create", [&] { ClickChoosing("Button2", dataFile); }, false, true},
       {"add",
        [&] {
-         SetRecordBoxes("Новиков", "3", "4", "5", "2006", "наладчик");
+         TypeRecord({"Новиков", "3", "4", "5", "2006", "наладчик"});
          Click("Button1");
        },
        false, false},
