@@ -128,7 +128,8 @@ BENCHMARK(BM_WholeRecordPairStepsFallingDepartments)->Unit(benchmark::kMilliseco
 
 void BM_ScanForStartDate(benchmark::State& state) {
   const std::vector<EmployeeRecord>& records = LargeRandomFile();
-  const StartDateKey key = {"15", "6", "2010"};
+  const StartDateKey key = {
+      .Day = {"15", "день"}, .Month = {"6", "месяц"}, .Year = {"2010", "год"}};
   for (auto _ : state) {
     int listed = 0;
     const int matches =

@@ -137,10 +137,14 @@ struct ScanOutcome {
   bool raises = false;
 };
 
+StartDateKey KeyOf(const AnsiString& day, const AnsiString& month, const AnsiString& year) {
+  return {.Day = {day, "день"}, .Month = {month, "месяц"}, .Year = {year, "год"}};
+}
+
 ScanOutcome ExpectedScan(const std::vector<EmployeeRecord>& records, const StartDateKey& key) {
-  const std::optional<double> day = NumberOf(key.Day);
-  const std::optional<double> month = NumberOf(key.Month);
-  const std::optional<double> year = NumberOf(key.Year);
+  const std::optional<double> day = NumberOf(key.Day.Text);
+  const std::optional<double> month = NumberOf(key.Month.Text);
+  const std::optional<double> year = NumberOf(key.Year.Text);
   ScanOutcome outcome;
   for (const EmployeeRecord& record : records) {
     if (!day) return {outcome.lines, true};
@@ -211,13 +215,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!records.empty()) {
     const EmployeeRecord& middle = records[records.size() / 2];
-    CheckSearches(
-        file.Name(), records,
-        {std::to_string(middle.Day), std::to_string(middle.Month), std::to_string(middle.Year)});
+    CheckSearches(file.Name(), records,
+                  KeyOf(std::to_string(middle.Day), std::to_string(middle.Month),
+                        std::to_string(middle.Year)));
   }
   const std::string_view tail = bytes.substr(whole);
-  StartDateKey tailKey;
-  AnsiString* texts[] = {&tailKey.Day, &tailKey.Month, &tailKey.Year};
+  StartDateKey tailKey = KeyOf("", "", "");
+  AnsiString* texts[] = {&tailKey.Day.Text, &tailKey.Month.Text, &tailKey.Year.Text};
   std::size_t start = 0;
   for (AnsiString* text : texts) {
     if (start > tail.size()) break;

@@ -15,19 +15,20 @@ AnsiString SlotText(const char (&slot)[N]) {
 
 // A slot always ends with a zero byte; the old tail after it is left as it was.
 template <std::size_t N>
-void CopyToSlot(char (&slot)[N], const AnsiString& text, const char* fieldName) {
+void CopyToSlot(char (&slot)[N], const BoxText& box) {
+  const AnsiString& text = box.Text;
   if (text.size() > N - 1) {
-    throw ETextError(Ansi("Поле «") + Ansi(fieldName) + Ansi("» длиннее ") + std::to_string(N - 1) +
+    throw ETextError(BoxRefusalPrefix(box) + Ansi("длиннее ") + std::to_string(N - 1) +
                      Ansi(" символов"));
   }
   std::memcpy(slot, text.data(), text.size());
   slot[text.size()] = '\0';
 }
 
-std::int32_t TruncatedInteger(const AnsiString& text, const char* boxName) {
-  const double value = std::trunc(StrToFloatInBox(text, Ansi(boxName)));
+std::int32_t TruncatedInteger(const BoxText& box) {
+  const double value = std::trunc(StrToFloatInBox(box));
   if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
-    throw EConvertError(BoxRefusalPrefix(Ansi(boxName)) + "\"" + text +
+    throw EConvertError(BoxRefusalPrefix(box) + "\"" + box.Text +
                         Ansi("\" — число вне допустимого диапазона"));
   }
   return static_cast<std::int32_t>(value);
@@ -39,13 +40,11 @@ AnsiString FullNameText(const EmployeeRecord& record) { return SlotText(record.F
 
 AnsiString PositionText(const EmployeeRecord& record) { return SlotText(record.Position); }
 
-void RecordFromTexts(EmployeeRecord& record, const AnsiString& fullName, const AnsiString& position,
-                     const AnsiString& day, const AnsiString& month, const AnsiString& year,
-                     const AnsiString& department) {
-  CopyToSlot(record.FullName, fullName, "Ф.И.О.");
-  CopyToSlot(record.Position, position, "Должность");
-  record.Day = TruncatedInteger(day, "Дата начала работы: день");
-  record.Month = TruncatedInteger(month, "Дата начала работы: месяц");
-  record.Year = TruncatedInteger(year, "Дата начала работы: год");
-  record.Department = StrToFloatInBox(department, Ansi("№ отдела"));
+void RecordFromTexts(EmployeeRecord& record, const RecordTexts& texts) {
+  CopyToSlot(record.FullName, texts.FullName);
+  CopyToSlot(record.Position, texts.Position);
+  record.Day = TruncatedInteger(texts.Day);
+  record.Month = TruncatedInteger(texts.Month);
+  record.Year = TruncatedInteger(texts.Year);
+  record.Department = StrToFloatInBox(texts.Department);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/runtime/ansi_string.h"
+#include "platform/runtime/box_text.h"
 
 // One employee: the same 112 bytes in memory and in the data file, little-endian, no gaps.
 // Texts are Windows-1251 and end at the first zero byte of their slot; bytes after it carry
@@ -39,10 +40,19 @@ constexpr std::size_t kPositionLimit = sizeof(EmployeeRecord::Position) - 1;
 AnsiString FullNameText(const EmployeeRecord& record);
 AnsiString PositionText(const EmployeeRecord& record);
 
-// Fills `record` from six texts in this order: full name, job title, day, month, year,
+// The boxes of one record as the user filled them.
+struct RecordTexts {
+  BoxText FullName;
+  BoxText Department;
+  BoxText Day;
+  BoxText Month;
+  BoxText Year;
+  BoxText Position;
+};
+
+// Fills `record` from the texts, taken in this order: full name, job title, day, month, year,
 // department. Numbers go through StrToFloat; day, month and year are truncated towards zero.
-// A failing field raises (EConvertError for a number, or one beyond 32 bits; ETextError for a
-// text longer than its slot) and leaves the fields before it already overwritten.
-void RecordFromTexts(EmployeeRecord& record, const AnsiString& fullName, const AnsiString& position,
-                     const AnsiString& day, const AnsiString& month, const AnsiString& year,
-                     const AnsiString& department);
+// A failing field raises, naming its box (EConvertError for a number, or one beyond 32 bits;
+// ETextError for a text longer than its slot), and leaves the fields before it already
+// overwritten.
+void RecordFromTexts(EmployeeRecord& record, const RecordTexts& texts);

@@ -15,12 +15,10 @@
 #include "platform/runtime/progress.h"
 
 StartDateMatcher::StartDateMatcher(const StartDateKey& key)
-    : day_(key.Day, "Поиск: день"),
-      month_(key.Month, "Поиск: месяц"),
-      year_(key.Year, "Поиск: год") {}
+    : day_(key.Day), month_(key.Month), year_(key.Year) {}
 
 void StartDateMatcher::Component::Convert() {
-  const double number = StrToFloatInBox(*text_, Ansi(boxName_));
+  const double number = StrToFloatInBox(*box_);
   // A 32-bit field equals `number` as a floating value exactly when `number` is a whole number
   // in its range; NaN fails every comparison here and so matches nothing.
   constexpr double kLowest = std::numeric_limits<std::int32_t>::min();

@@ -6,14 +6,15 @@
 
 #include "data/employee_record.h"
 #include "platform/runtime/ansi_string.h"
+#include "platform/runtime/box_text.h"
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/strings.h"
 
-// The start date to look for, as the user typed it: day, month and year texts.
+// The start date to look for, as the user typed it into the day, month and year boxes.
 struct StartDateKey {
-  AnsiString Day;
-  AnsiString Month;
-  AnsiString Year;
+  BoxText Day;
+  BoxText Month;
+  BoxText Year;
 };
 
 // The key test of one search. A record matches when its day, month and year, taken as floating
@@ -21,8 +22,7 @@ struct StartDateKey {
 // converted once, when a test first reaches it (the day at the first test, the month when a
 // day first matches, the year when day and month first match), so a text that is not a number
 // raises EConvertError, naming its box, from the first test that needs it and from no earlier
-// one. Reads the
-// key's texts in place: the key must outlive the matcher.
+// one. Reads the key's texts in place: the key must outlive the matcher.
 class StartDateMatcher {
  public:
   explicit StartDateMatcher(const StartDateKey& key);
@@ -34,7 +34,7 @@ class StartDateMatcher {
  private:
   class Component {
    public:
-    Component(const AnsiString& text, const char* boxName) : text_(&text), boxName_(boxName) {}
+    explicit Component(const BoxText& box) : box_(&box) {}
     bool Equals(std::int32_t value) {
       if (!converted_) Convert();
       return value == value_;
@@ -43,8 +43,7 @@ class StartDateMatcher {
    private:
     void Convert();
 
-    const AnsiString* text_;
-    const char* boxName_;  // named in a refusal of the text
+    const BoxText* box_;
     bool converted_ = false;
     // The converted text when it is a whole number in 32-bit range, otherwise a value no field
     // holds (the floating comparison would then never hold either).

@@ -15,6 +15,13 @@ EmployeeRecord CurrentRecord{};
 
 namespace {
 
+// A box's text with the box's name, which a refusal of the text gives.
+BoxText TextOf(const TEdit& box) { return {box.GetText(), box.AccessibleName()}; }
+
+StartDateKey SearchKeyOf(const TForm1& form) {
+  return {.Day = TextOf(*form.Edit5), .Month = TextOf(*form.Edit8), .Year = TextOf(*form.Edit9)};
+}
+
 template <class Dialog>
 Dialog* DialogFromDesign(Dialog& dialog, const FileDialogDesign& design) {
   dialog.DefaultExt = Ansi(design.DefaultExt);
@@ -62,8 +69,12 @@ void TForm1::FormCreate() {
 // program know it: a box that is not a number still leaves the file behind, empty if it was new.
 void TForm1::Button1Click() {
   DataFile file = DataFile::OpenForAppend(DataFileName);
-  RecordFromTexts(CurrentRecord, Edit1->GetText(), Edit4->GetText(), Edit3->GetText(),
-                  Edit6->GetText(), Edit7->GetText(), Edit2->GetText());
+  RecordFromTexts(CurrentRecord, {.FullName = TextOf(*Edit1),
+                                  .Department = TextOf(*Edit2),
+                                  .Day = TextOf(*Edit3),
+                                  .Month = TextOf(*Edit6),
+                                  .Year = TextOf(*Edit7),
+                                  .Position = TextOf(*Edit4)});
   const int listedBefore = Memo1->Lines->Count();
   ShowRecord(CurrentRecord, Memo1->Lines);
   try {
@@ -159,14 +170,10 @@ void TForm1::Button7Click() {
 }
 
 // "Найти" of the linear search
-void TForm1::Button8Click() {
-  LinearSearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()}, Memo1->Lines);
-}
+void TForm1::Button8Click() { LinearSearch(DataFileName, SearchKeyOf(*this), Memo1->Lines); }
 
 // "Найти" of the binary search
-void TForm1::Button9Click() {
-  BinarySearch(DataFileName, {Edit5->GetText(), Edit8->GetText(), Edit9->GetText()}, Memo1->Lines);
-}
+void TForm1::Button9Click() { BinarySearch(DataFileName, SearchKeyOf(*this), Memo1->Lines); }
 
 // "Линейный поиск:"
 void TForm1::CheckBox1Click() {

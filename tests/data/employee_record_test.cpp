@@ -28,7 +28,7 @@ using RecordFromTextsTest = DecimalPoint;
 TEST_F(RecordFromTextsTest, ExampleRecordHasTheExactByteImage) {
   EmployeeRecord record;
   std::memset(&record, 0xAA, sizeof record);
-  RecordFromTexts(record, Ansi("А"), Ansi("Б"), "2", "3", "2004", "1");
+  RecordFromTexts(record, TypedRecordTexts(Ansi("А"), "1", "2", "3", "2004", Ansi("Б")));
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
   EXPECT_EQ(bytes[0], 0xC0);
@@ -43,7 +43,7 @@ TEST_F(RecordFromTextsTest, ExampleRecordHasTheExactByteImage) {
 
 TEST_F(RecordFromTextsTest, NumbersAreTruncatedTowardsZeroButDepartmentKeepsItsFraction) {
   EmployeeRecord record{};
-  RecordFromTexts(record, "n", "p", "7.9", "-2.5", " 2010 ", "12.5");
+  RecordFromTexts(record, TypedRecordTexts("n", "12.5", "7.9", "-2.5", " 2010 ", "p"));
   EXPECT_EQ(record.Day, 7);
   EXPECT_EQ(record.Month, -2);
   EXPECT_EQ(record.Year, 2010);
@@ -52,7 +52,7 @@ TEST_F(RecordFromTextsTest, NumbersAreTruncatedTowardsZeroButDepartmentKeepsItsF
 
 TEST_F(RecordFromTextsTest, UnusualDatesAreStoredUnchanged) {
   EmployeeRecord record{};
-  RecordFromTexts(record, "n", "p", "45", "0", "-3", "3");
+  RecordFromTexts(record, TypedRecordTexts("n", "3", "45", "0", "-3", "p"));
   EXPECT_EQ(record.Day, 45);
   EXPECT_EQ(record.Month, 0);
   EXPECT_EQ(record.Year, -3);
@@ -60,7 +60,8 @@ TEST_F(RecordFromTextsTest, UnusualDatesAreStoredUnchanged) {
 
 TEST_F(RecordFromTextsTest, FailingFieldLeavesEarlierFieldsOverwrittenAndLaterOnesAlone) {
   EmployeeRecord record = MakeRecord("Старое имя", 9, 9, 9, 9, "старая должность");
-  EXPECT_THROW(RecordFromTexts(record, Ansi("Новое"), Ansi("новая"), "5", "май", "2001", "1"),
+  EXPECT_THROW(RecordFromTexts(
+                   record, TypedRecordTexts(Ansi("Новое"), "1", "5", "май", "2001", Ansi("новая"))),
                EConvertError);
   EXPECT_EQ(FullNameText(record), Ansi("Новое"));
   EXPECT_EQ(PositionText(record), Ansi("новая"));
@@ -99,15 +100,16 @@ TEST_F(RecordFromTextsTest, RefusedTextsRaiseTheRightErrorInItsOwnWords) {
       {"department beyond any number", "n", "p", "1", "1", "1", "-1e999", false,
        "Поле «№ отдела»: Число \"-1e999\" слишком велико"},
       {"name of 56 characters", std::string(56, 'x'), "p", "1", "1", "1", "1", true,
-       "Поле «Ф.И.О.» длиннее 55 символов"},
+       "Поле «Ф.И.О.»: длиннее 55 символов"},
       {"title of 36 characters", "n", std::string(36, 'x'), "1", "1", "1", "1", true,
-       "Поле «Должность» длиннее 35 символов"},
+       "Поле «Должность»: длиннее 35 символов"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmployeeRecord record{};
     try {
-      RecordFromTexts(record, c.fullName, c.position, c.day, Ansi(c.month), c.year, c.department);
+      RecordFromTexts(record, TypedRecordTexts(c.fullName, c.department, c.day, Ansi(c.month),
+                                               c.year, c.position));
       ADD_FAILURE() << "accepted";
     } catch (const ETextError& error) {
       EXPECT_TRUE(c.textError);
@@ -124,7 +126,8 @@ TEST_F(RecordFromTextsTest, TextsThatFillTheirSlotsExactlyAreKept) {
   std::memset(&record, 'z', sizeof record);
   const std::string name(kFullNameLimit, 'n');
   const std::string position(kPositionLimit, 'p');
-  RecordFromTexts(record, name, position, "-2147483648.9", "2147483647", "1", "1");
+  RecordFromTexts(record,
+                  TypedRecordTexts(name, "1", "-2147483648.9", "2147483647", "1", position));
   EXPECT_EQ(FullNameText(record), name);
   EXPECT_EQ(PositionText(record), position);
   EXPECT_EQ(record.Day, -2147483647 - 1);
@@ -133,7 +136,7 @@ TEST_F(RecordFromTextsTest, TextsThatFillTheirSlotsExactlyAreKept) {
 
 TEST(SlotTextTest, ShorterTextLeavesOldTailBehindItsTerminator) {
   EmployeeRecord record = MakeRecord("Длинное имя сотрудника", 1, 1, 1, 1, "p");
-  RecordFromTexts(record, Ansi("Ан"), "p", "1", "1", "1", "1");
+  RecordFromTexts(record, TypedRecordTexts(Ansi("Ан"), "1", "1", "1", "1", "p"));
   EXPECT_EQ(FullNameText(record), Ansi("Ан"));
   EXPECT_NE(record.FullName[3], '\0');
 }

@@ -23,10 +23,16 @@
 
 namespace {
 
-const StartDateKey UnfilledMonthAndYear = {"5", "Edit8", "Edit9"};
+// A start date as typed into the window's search boxes, each named as the window names it.
+StartDateKey SearchKey(const AnsiString& day, const AnsiString& month, const AnsiString& year) {
+  return {
+      .Day = {day, "Поиск: день"}, .Month = {month, "Поиск: месяц"}, .Year = {year, "Поиск: год"}};
+}
+
+const StartDateKey UnfilledMonthAndYear = SearchKey("5", "Edit8", "Edit9");
 
 // Matching records start on 7.7.2007, the others on 8.8.2008; the department tells them apart.
-const StartDateKey SeventhOfJuly2007 = {"7", "7", "2007"};
+const StartDateKey SeventhOfJuly2007 = SearchKey("7", "7", "2007");
 
 std::vector<EmployeeRecord> RecordsMatchingAt(std::size_t count,
                                               const std::vector<std::size_t>& matching) {
@@ -67,22 +73,21 @@ TEST(StartDateMatcherTest, ComparesExactlyAndConvertsEachTextOnlyWhenReached) {
     StartDateKey key;
     Outcome expected;
   } cases[] = {
-      {"day, month and year equal", {"5", "6", "2007"}, Outcome::Matches},
-      {"a whole number written with a fraction",
-       {"5" + separator + "0", "6", "2007"},
+      {"day, month and year equal", SearchKey("5", "6", "2007"), Outcome::Matches},
+      {"a whole number written with a fraction", SearchKey("5" + separator + "0", "6", "2007"),
        Outcome::Matches},
-      {"a fractional day never matches",
-       {"5" + separator + "5", "6", "2007"},
+      {"a fractional day never matches", SearchKey("5" + separator + "5", "6", "2007"),
        Outcome::DoesNotMatch},
-      {"day differs: month and year are not converted",
-       {"4", "Edit8", "Edit9"},
+      {"day differs: month and year are not converted", SearchKey("4", "Edit8", "Edit9"),
        Outcome::DoesNotMatch},
-      {"month differs: year is not converted", {"5", "7", "Edit9"}, Outcome::DoesNotMatch},
-      {"year differs", {"5", "6", "2008"}, Outcome::DoesNotMatch},
-      {"day not a number", {"Edit5", "6", "2007"}, Outcome::RaisesConvertError},
+      {"month differs: year is not converted", SearchKey("5", "7", "Edit9"), Outcome::DoesNotMatch},
+      {"year differs", SearchKey("5", "6", "2008"), Outcome::DoesNotMatch},
+      {"day not a number", SearchKey("Edit5", "6", "2007"), Outcome::RaisesConvertError},
       {"day equal, month not a number", UnfilledMonthAndYear, Outcome::RaisesConvertError},
-      {"day and month equal, year not a number", {"5", "6", "Edit9"}, Outcome::RaisesConvertError},
-      {"a day beyond 32 bits matches no field", {"4294967301", "6", "2007"}, Outcome::DoesNotMatch},
+      {"day and month equal, year not a number", SearchKey("5", "6", "Edit9"),
+       Outcome::RaisesConvertError},
+      {"a day beyond 32 bits matches no field", SearchKey("4294967301", "6", "2007"),
+       Outcome::DoesNotMatch},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
@@ -108,9 +113,9 @@ TEST(StartDateMatcherTest, ARefusedKeyTextNamesItsBox) {
     StartDateKey key;
     const char* message;
   } cases[] = {
-      {{"x", "6", "2007"}, "Поле «Поиск: день»: \"x\" не является числом"},
-      {{"5", "Edit8", "2007"}, "Поле «Поиск: месяц»: \"Edit8\" не является числом"},
-      {{"5", "6", "1e999"}, "Поле «Поиск: год»: Число \"1e999\" слишком велико"},
+      {SearchKey("x", "6", "2007"), "Поле «Поиск: день»: \"x\" не является числом"},
+      {SearchKey("5", "Edit8", "2007"), "Поле «Поиск: месяц»: \"Edit8\" не является числом"},
+      {SearchKey("5", "6", "1e999"), "Поле «Поиск: год»: Число \"1e999\" слишком велико"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -137,7 +142,7 @@ TEST(ScanForStartDateTest, HandsOverEveryMatchInArrayOrder) {
        {DatedRecord(4, 1, 2000), DatedRecord(6, 1, 2000)},
        UnfilledMonthAndYear,
        {}},
-      {"no records, so nothing is converted", {}, {"Edit5", "Edit8", "Edit9"}, {}},
+      {"no records, so nothing is converted", {}, SearchKey("Edit5", "Edit8", "Edit9"), {}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
@@ -217,7 +222,10 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
        {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])}},
       {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
       {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}},
-      {"an empty file converts no key text", {}, {"", "Edit8", "Edit9"}, {heading_, notFound_}},
+      {"an empty file converts no key text",
+       {},
+       SearchKey("", "Edit8", "Edit9"),
+       {heading_, notFound_}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
@@ -264,9 +272,9 @@ TEST_F(SearchCommandTest, AMissingFileRaisesBeforeAnythingIsListed) {
 
 // The key test as written, converting the texts anew for every record it tests.
 bool LiteralKeyTest(const EmployeeRecord& record, const StartDateKey& key) {
-  if (static_cast<double>(record.Day) != StrToFloat(key.Day)) return false;
-  if (static_cast<double>(record.Month) != StrToFloat(key.Month)) return false;
-  return static_cast<double>(record.Year) == StrToFloat(key.Year);
+  if (static_cast<double>(record.Day) != StrToFloat(key.Day.Text)) return false;
+  if (static_cast<double>(record.Month) != StrToFloat(key.Month.Text)) return false;
+  return static_cast<double>(record.Year) == StrToFloat(key.Year.Text);
 }
 
 // What a search handed over, and whether it ended with a conversion error.
@@ -327,14 +335,14 @@ std::vector<EmployeeRecord> RandomDates(std::size_t count, std::mt19937& engine)
 TEST(SearchDifferentialTest, FastSearchesListAndRaiseWhereTheLiteralKeyTestDoes) {
   const std::string separator(1, DecimalSeparator());
   const StartDateKey keys[] = {
-      {"1", "2", "2001"},
-      {"-0", "1", "2000"},
-      {"0", "2", "Edit9"},
-      {"2", "Edit8", "2002"},
-      {"1" + separator + "5", "Edit8", "Edit9"},
-      {"Edit5", "1", "2000"},
-      {"0", "1" + separator + "0", "2000"},
-      {"1", "3", "2001" + separator + "5"},
+      SearchKey("1", "2", "2001"),
+      SearchKey("-0", "1", "2000"),
+      SearchKey("0", "2", "Edit9"),
+      SearchKey("2", "Edit8", "2002"),
+      SearchKey("1" + separator + "5", "Edit8", "Edit9"),
+      SearchKey("Edit5", "1", "2000"),
+      SearchKey("0", "1" + separator + "0", "2000"),
+      SearchKey("1", "3", "2001" + separator + "5"),
   };
   std::mt19937 engine(4242);
   for (std::size_t size : {0u, 1u, 2u, 3u, 5u, 17u, 100u, 1000u}) {
@@ -342,7 +350,7 @@ TEST(SearchDifferentialTest, FastSearchesListAndRaiseWhereTheLiteralKeyTestDoes)
       const std::vector<EmployeeRecord> records = RandomDates(size, engine);
       for (const StartDateKey& key : keys) {
         SCOPED_TRACE(std::to_string(size) + " records, round " + std::to_string(round) + ", key " +
-                     key.Day + " " + key.Month + " " + key.Year);
+                     key.Day.Text + " " + key.Month.Text + " " + key.Year.Text);
         EXPECT_EQ(
             Trace(records,
                   [&](const RecordVisitor& onMatch) { ScanForStartDate(records, key, onMatch); }),

@@ -62,3 +62,14 @@ std::string FileImage(const std::vector<EmployeeRecord>& records) {
   return std::string(reinterpret_cast<const char*>(records.data()),
                      records.size() * sizeof(EmployeeRecord));
 }
+
+RecordTexts TypedRecordTexts(const AnsiString& fullName, const AnsiString& department,
+                             const AnsiString& day, const AnsiString& month, const AnsiString& year,
+                             const AnsiString& position) {
+  return {.FullName = {fullName, "Ф.И.О."},
+          .Department = {department, "№ отдела"},
+          .Day = {day, "Дата начала работы: день"},
+          .Month = {month, "Дата начала работы: месяц"},
+          .Year = {year, "Дата начала работы: год"},
+          .Position = {position, "Должность"}};
+}

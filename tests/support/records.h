@@ -16,6 +16,12 @@ EmployeeRecord DatedRecord(int day, int month, int year, double department = 1);
 // sees the same ones), and texts of typical length.
 std::vector<EmployeeRecord> RandomRecords(std::size_t count);
 
+// A record's texts (Windows-1251) as typed into the window's boxes, each named as the window
+// names its box, in the window's order.
+RecordTexts TypedRecordTexts(const AnsiString& fullName, const AnsiString& department,
+                             const AnsiString& day, const AnsiString& month, const AnsiString& year,
+                             const AnsiString& position);
+
 bool SameBytes(const EmployeeRecord& a, const EmployeeRecord& b);
 
 // The record images laid end to end, as a data file holds them.

@@ -335,23 +335,32 @@ TEST_F(Form1Test, AddWithoutDataFileSaysSoAndKeepsTheBoxes) {
 TEST_F(Form1Test, AddOfARefusedRecordListsAndWritesNothing) {
   struct Case {
     TypedRecord record;
-    const char* errorText;
+    const char* error;  // each names the box to mend as the window names it
   };
   const std::string longName(56, 'N');
+  const std::string longTitle(36, 'T');
   const Case cases[] = {
-      {{"Иванов", "один", "2", "3", "2004", "инженер"}, "\"один\""},
-      {{"Иванов", "1", "", "3", "2004", "инженер"}, "\"\""},
-      {{"Иванов", "1", "2", "3", "1e12", "инженер"}, "\"1e12\""},
-      {{"Иванов", "1,5", "2", "3", "2004", "инженер"}, "\"1,5\""},
-      {{longName.c_str(), "1", "2", "3", "2004", "инженер"}, "Ф.И.О."},
+      {{"Иванов", "один", "2", "3", "2004", "инженер"},
+       "Поле «№ отдела»: \"один\" не является числом"},
+      {{"Иванов", "1", "", "3", "2004", "инженер"},
+       "Поле «Дата начала работы: день»: \"\" не является числом"},
+      {{"Иванов", "1", "2", "март", "2004", "инженер"},
+       "Поле «Дата начала работы: месяц»: \"март\" не является числом"},
+      {{"Иванов", "1", "2", "3", "1e12", "инженер"},
+       "Поле «Дата начала работы: год»: \"1e12\" — число вне допустимого диапазона"},
+      {{"Иванов", "1,5", "2", "3", "2004", "инженер"},
+       "Поле «№ отдела»: \"1,5\" не является числом"},
+      {{longName.c_str(), "1", "2", "3", "2004", "инженер"}, "Поле «Ф.И.О.»: длиннее 55 символов"},
+      {{"Иванов", "1", "2", "3", "2004", longTitle.c_str()},
+       "Поле «Должность»: длиннее 35 символов"},
   };
   const std::string fileName = folder_.File("new.dat");
   DataFileName = fileName;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.errorText);
+    SCOPED_TRACE(c.error);
     dialogs_.messages.clear();
     AddRecord(c.record);
-    EXPECT_NE(dialogs_.LastError().find(c.errorText), std::string::npos) << dialogs_.LastError();
+    EXPECT_EQ(dialogs_.LastError(), c.error);
     EXPECT_TRUE(MainWindowListing().empty());
     EXPECT_EQ(BoxText("Edit1"), QString::fromUtf8(c.record.name));
     EXPECT_EQ(BoxText("Edit2"), QString::fromUtf8(c.record.department));

@@ -176,15 +176,11 @@ double StrToFloat(const AnsiString& text) {
   return value;
 }
 
-AnsiString BoxRefusalPrefix(const AnsiString& boxName) {
-  return Ansi("Поле «") + boxName + Ansi("»: ");
-}
-
-double StrToFloatInBox(const AnsiString& text, const AnsiString& boxName) {
+double StrToFloatInBox(const BoxText& box) {
   try {
-    return StrToFloat(text);
+    return StrToFloat(box.Text);
   } catch (const EConvertError& error) {
-    throw EConvertError(BoxRefusalPrefix(boxName) + error.Message());
+    throw EConvertError(BoxRefusalPrefix(box) + error.Message());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/ansi_string.h"
+#include "platform/runtime/box_text.h"
 
 // Numbers in the user's decimal notation: the separator comes from the LC_NUMERIC locale of the
 // environment ("." in the C locale, "," in ru_RU), read once on first use.
@@ -19,12 +20,8 @@ char DecimalSeparatorOfLocale(const char* localeName);
 // Anything else, and a value beyond binary64, raises EConvertError quoting the text.
 double StrToFloat(const AnsiString& text);
 
-// The words that begin a refusal of what the user typed into a named box: «Поле «№ отдела»: ».
-AnsiString BoxRefusalPrefix(const AnsiString& boxName);
-
-// StrToFloat for the text of a named box: a refusal begins with BoxRefusalPrefix, so that the
-// user knows which box to mend.
-double StrToFloatInBox(const AnsiString& text, const AnsiString& boxName);
+// StrToFloat for the text of a box: a refusal begins with BoxRefusalPrefix.
+double StrToFloatInBox(const BoxText& box);
 
 // The shortest general form with at most 15 significant digits and no trailing zeros: fixed
 // notation when 1e-5 <= |x| < 1e15 after rounding to 15 digits, otherwise mantissa, "E" and

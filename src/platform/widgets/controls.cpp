@@ -89,7 +89,10 @@ QKeySequence ShortcutKeys(StandardShortcut shortcut) {
 }  // namespace
 
 TControl::TControl(const ControlDesign& design, std::unique_ptr<Native> native)
-    : tabOrder_(design.TabOrder), labelFor_(design.LabelFor), native_(std::move(native)) {}
+    : tabOrder_(design.TabOrder),
+      labelFor_(design.LabelFor),
+      accessibleName_(design.AccessibleName),
+      native_(std::move(native)) {}
 
 TControl::~TControl() = default;
 

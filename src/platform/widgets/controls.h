@@ -46,6 +46,9 @@ class TControl {
   TControl& operator=(const TControl&) = delete;
 
   int TabOrder() const { return tabOrder_; }
+  // The name the design gives the control for a screen reader (UTF-8), null where its caption
+  // names it.
+  const char* AccessibleName() const { return accessibleName_; }
   // The 8-bit text of the control: an edit box's text, a caption, a radio group's title, a memo's
   // lines.
   virtual AnsiString GetText() const = 0;
@@ -67,6 +70,7 @@ class TControl {
  private:
   int tabOrder_;
   const char* labelFor_;
+  const char* accessibleName_;
   std::unique_ptr<Native> native_;
 };
 
