@@ -138,7 +138,8 @@ AnsiString SystemErrorText(int errorNumber) {
     case EEXIST:
       return Ansi("файл с таким именем уже есть");
     case EINVAL:
-      // What a file system that forbids some characters in names (FAT, NTFS) gives.
+      // What a file system that forbids some characters in names (FAT, NTFS) gives to a call
+      // that takes a name; PosixFile::ErrorText reads it otherwise.
       return Ansi("недопустимое имя файла для этой файловой системы");
     case ESTALE:
       return Ansi("файл на сетевом диске больше не доступен");
@@ -197,7 +198,10 @@ PosixFile::~PosixFile() {
 }
 
 AnsiString PosixFile::ErrorText(const AnsiString& what, int errorNumber) const {
-  return NamedError(what, namedInErrors_, SystemErrorText(errorNumber));
+  // A call on an open file takes no name: EINVAL there is the file system refusing the call, as
+  // some refuse a sync.
+  const int reason = errorNumber == EINVAL ? EOPNOTSUPP : errorNumber;
+  return NamedError(what, namedInErrors_, SystemErrorText(reason));
 }
 
 off_t PosixFile::Size() const {

@@ -62,7 +62,8 @@ class PosixFile {
   void Lock();
   void Unlock();
 
-  // The Russian error text "<what> «<file>»: <reason>" for the errno of the failed call.
+  // The Russian error text "<what> «<file>»: <reason>" for the errno of a failed call on the open
+  // file.
   AnsiString ErrorText(const AnsiString& what, int errorNumber) const;
 
  private:
@@ -74,8 +75,8 @@ class PosixFile {
   int fd_;
 };
 
-// The system's reason for an errno value: in Russian for every reason the file calls meet, in the
-// system's own untranslated words (ASCII) for any other.
+// The system's reason for an errno value of a call that takes a file's name: in Russian for every
+// reason the file calls meet, in the system's own untranslated words (ASCII) for any other.
 AnsiString SystemErrorText(int errorNumber);
 
 // Why a file of this kind (st_mode) is refused where a regular file is needed.

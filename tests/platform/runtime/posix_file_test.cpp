@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/runtime/ansi_string.h"
@@ -99,6 +100,44 @@ TEST(SystemErrorTextTest, EveryReasonTheFileCallsMeetHasItsRussianWords) {
     const char* name = strerrorname_np(c.errorNumber);
     SCOPED_TRACE(name != nullptr ? name : std::to_string(c.errorNumber));
     EXPECT_EQ(SystemErrorText(c.errorNumber), Ansi(c.words));
+  }
+}
+
+// EINVAL blames the name only where a call took one: a file system that refuses a sync or a
+// truncation says so.
+TEST(PosixFileTest, AnInvalidArgumentIsBlamedOnTheNameOnlyWhereTheCallTookOne) {
+  TempFolder folder;
+  const std::string fileName = folder.File("data");
+  const AnsiString name = DisplayFileName(fileName);
+  struct Case {
+    FileCall call;
+    std::function<void()> run;
+    const char* message;  // before and after the file's name
+    const char* reason;
+  };
+  const auto openWritable = [&] {
+    return PosixFile(fileName, O_RDWR | O_CREAT, Ansi("Не удалось открыть файл"));
+  };
+  const Case cases[] = {
+      {FileCall::Open, openWritable, "Не удалось открыть файл",
+       "недопустимое имя файла для этой файловой системы"},
+      {FileCall::Sync, [&] { openWritable().Sync(); }, "Ошибка записи на диск файла",
+       "файловая система не поддерживает это действие"},
+      {FileCall::SyncAll, [&] { openWritable().SyncAll(); }, "Ошибка записи на диск файла",
+       "файловая система не поддерживает это действие"},
+      {FileCall::Truncate, [&] { openWritable().Truncate(0); }, "Не удалось изменить длину файла",
+       "файловая система не поддерживает это действие"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FileCallName(c.call));
+    FailEveryCall fail(c.call, EINVAL);
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Message(),
+                Ansi(c.message) + Ansi(" «") + name + Ansi("»: ") + Ansi(c.reason));
+    }
   }
 }
 
