@@ -209,7 +209,7 @@ TEST_F(MemoTest, TabMovesTheFocusAndEveryReturnStartsAPlainLine) {
 TEST_F(MemoTest, ALongLineWrapsAndNoScrollBarShowsHoweverManyLines) {
   AnsiString text;
   for (int i = 0; i < 40; ++i) text += "word ";
-  for (int i = 0; i < 40; ++i) text += "\n" + std::to_string(i);
+  for (int i = 0; i < 40; ++i) text.append("\n").append(std::to_string(i));
   form_->Memo->SetText(text);
   QApplication::processEvents();
   EXPECT_GT(plainEdit_->document()->firstBlock().layout()->lineCount(), 1);
