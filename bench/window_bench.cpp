@@ -394,7 +394,7 @@ BENCHMARK(BM_OpenCancelled)
 // `off_over_on` for the time, `cpu_off_over_on` for the GUI thread's processor time (which a busy
 // machine does not stretch), the peak memory each way, and each way's longest stretch without
 // event handling in the GUI thread's processor time.
-enum class Command { Open, QuickSort, ScanListingAll, ScanFindingFew };
+enum class Command { Open, QuickSort, ScanListingAll };
 
 struct MechanismRow {
   const char* name;
@@ -406,10 +406,6 @@ const MechanismRow kMechanismRows[] = {
     {"own_mappings/open", SetOwnMappings, Command::Open},
     {"own_mappings/quicksort", SetOwnMappings, Command::QuickSort},
     {"own_mappings/scan_listing_all", SetOwnMappings, Command::ScanListingAll},
-    {"adaptive_progress_stride/open", SetAdaptiveProgressStride, Command::Open},
-    {"adaptive_progress_stride/quicksort", SetAdaptiveProgressStride, Command::QuickSort},
-    {"adaptive_progress_stride/scan_finding_few", SetAdaptiveProgressStride,
-     Command::ScanFindingFew},
 };
 
 void (TForm1::*HandlerOf(Command command))() {
@@ -419,7 +415,6 @@ void (TForm1::*HandlerOf(Command command))() {
     case Command::QuickSort:
       return &TForm1::Button6Click;
     case Command::ScanListingAll:
-    case Command::ScanFindingFew:
       return &TForm1::Button8Click;
   }
   return nullptr;

@@ -7,6 +7,3 @@
 // With false, the blocks AllocateMapped hands out from then on come from the heap. Each block is
 // freed the way it was allocated, whatever the setting is by then (mapped_memory.cpp).
 void SetOwnMappings(bool on);
-
-// With false, every progress report reads the clock (progress.cpp).
-void SetAdaptiveProgressStride(bool adaptive);

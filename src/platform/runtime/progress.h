@@ -43,22 +43,10 @@ class ProgressScope {
 // Starts a stage; see ProgressSink::Begin.
 void BeginProgress(const AnsiString& what, std::uint64_t total);
 
-namespace progress_detail {
-extern std::uint64_t callsUntilPoll;
-void Poll(std::uint64_t done);
-}  // namespace progress_detail
-
-// Long loops call this at their heads with the units done so far. Cheap enough for a loop that
-// finishes a unit in nanoseconds: it counts calls, and only every so many of them (the stride)
-// looks at the clock. The sink hears of the work about every 20 ms, and of the first report of
-// each stage at once. The stride is sized so that the clock is read about every 0.1 ms; when
-// units turn slower, the late look cuts it at once to what the new pace needs, so even units a
-// thousand times slower than the ones it grew on leave the sink without news for at most about
-// a fifth of a second. Reading the clock at every report instead makes a scan of a large file
-// markedly slower (docs/developers.md).
-inline void ReportProgress(std::uint64_t done) {
-  if (--progress_detail::callsUntilPoll == 0) progress_detail::Poll(done);
-}
+// Long loops call this at their heads with the units done so far. The sink hears of the work
+// about every 20 ms, and of the first report of each stage at once. With a sink, each report
+// reads the clock (some 20 ns); without one it does nothing.
+void ReportProgress(std::uint64_t done);
 
 // Test seam: the clock that paces the reports, in place of std::chrono::steady_clock::now;
 // nullptr restores it. A test gives a clock it moves by hand to check the pacing without waiting.

@@ -7,32 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/benchmark_switches.h"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// A clock that moves only when the test moves it, installed for one test, and how often it was
-// read.
+// A clock that moves only when the test moves it, installed for one test.
 Clock::time_point fakeNow;
-std::uint64_t clockReads = 0;
 
 class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fakeNow = Clock::time_point{} + std::chrono::hours(1);
-    SetProgressClock([] {
-      ++clockReads;
-      return fakeNow;
-    });
+    SetProgressClock([] { return fakeNow; });
   }
-  void TearDown() override {
-    SetProgressClock(nullptr);
-    SetAdaptiveProgressStride(true);
-  }
+  void TearDown() override { SetProgressClock(nullptr); }
 
   // Work of `count` units of `each`: a report at each unit's head, as the algorithms do.
   static void Work(std::uint64_t& done, std::uint64_t count, nanoseconds each) {
@@ -73,7 +63,7 @@ TEST_F(ProgressTest, TheFirstReportOfEachStageReachesTheSinkAtOnce) {
   std::uint64_t done = 0;
   BeginProgress("first", 0);
   Work(done, 1, nanoseconds(10));
-  // Fast units for a while let the stride grow far past one call.
+  // Fast units for a while, whose reports mostly go unheard.
   Work(done, 2'000'000, nanoseconds(10));
   const std::size_t heardBefore = sink.heard.size();
   BeginProgress("second", 0);
@@ -85,8 +75,8 @@ TEST_F(ProgressTest, TheFirstReportOfEachStageReachesTheSinkAtOnce) {
   EXPECT_EQ(sink.What()[1], "Update 0");
 }
 
-// Units that turn a thousand times slower: whatever stride the fast ones grew, the sink waits
-// a fraction of a second at most, and then hears of the work at its usual pace again.
+// Units of any pace, fast ones turning a thousand times slower: the sink hears of the work about
+// every 20 ms throughout, never much more often.
 TEST_F(ProgressTest, ReportsKeepTheirPaceWhenUnitsTurnAThousandTimesSlower) {
   struct Case {
     const char* what;
@@ -103,47 +93,19 @@ TEST_F(ProgressTest, ReportsKeepTheirPaceWhenUnitsTurnAThousandTimesSlower) {
     BeginProgress("work", 0);
     std::uint64_t done = 0;
     Work(done, kFastSpan / c.fast, c.fast);
-    const Clock::time_point slowFrom = fakeNow;
     const nanoseconds slow = c.fast * 1000;
     Work(done, kSlowSpan / slow, slow);
 
     Clock::time_point last = sink.heard.front().when;
     nanoseconds longestGap{};
-    nanoseconds longestSettledGap{};
     for (const TimedSink::Heard& heard : sink.heard) {
-      const auto gap = std::chrono::duration_cast<nanoseconds>(heard.when - last);
-      longestGap = std::max(longestGap, gap);
-      if (heard.when - slowFrom > milliseconds(500)) {
-        longestSettledGap = std::max(longestSettledGap, gap);
-      }
+      longestGap = std::max(longestGap, std::chrono::duration_cast<nanoseconds>(heard.when - last));
       last = heard.when;
     }
     longestGap = std::max(longestGap, std::chrono::duration_cast<nanoseconds>(fakeNow - last));
-    EXPECT_LE(longestGap, milliseconds(250));
-    EXPECT_LE(longestSettledGap, milliseconds(25));
-    // Nor does the sink hear of it much more often than its pace.
+    // At most the pace and one unit that began just before it came round.
+    EXPECT_LE(longestGap, milliseconds(20) + slow);
     EXPECT_LE(sink.heard.size(), (kFastSpan + kSlowSpan) / milliseconds(20) + 2);
-  }
-}
-
-// Fast units let the stride spare nearly every clock read; the baseline a benchmark sets beside
-// it, with the stride turned off, reads the clock at every report.
-TEST_F(ProgressTest, TheStrideSparesClockReadsUnlessABenchmarkTurnsItOff) {
-  constexpr std::uint64_t kReports = 100'000;
-  for (const bool adaptive : {true, false}) {
-    SCOPED_TRACE(adaptive ? "adaptive stride" : "stride turned off");
-    SetAdaptiveProgressStride(adaptive);
-    TimedSink sink;
-    ProgressScope scope(sink);
-    BeginProgress("work", 0);
-    clockReads = 0;
-    std::uint64_t done = 0;
-    Work(done, kReports, nanoseconds(10));
-    if (adaptive) {
-      EXPECT_LT(clockReads, kReports / 100);
-    } else {
-      EXPECT_EQ(clockReads, kReports);
-    }
   }
 }
 
