@@ -18,9 +18,9 @@
 #include "platform/runtime/exception.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/command_runner.h"
-#include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
+#include "platform/widgets/test_seams.h"
 #include "timing.h"
 
 namespace {
@@ -192,7 +192,7 @@ void BM_MemoListingBeforeAnError(benchmark::State& state) {
   MemoWindow window;
   std::int64_t messages = 0;
   DialogSeam seam;
-  seam.OnMessage = [&](DialogSeam::MessageKind, const AnsiString&) { ++messages; };
+  seam.OnMessage = [&](MessageKind, const AnsiString&) { ++messages; };
   SetDialogSeam(std::move(seam));
   TimeListingCommand(state, window, true);
   SetDialogSeam({});

@@ -25,7 +25,7 @@
 #include "platform/runtime/benchmark_switches.h"
 #include "platform/runtime/cp1251.h"
 #include "platform/widgets/command_runner.h"
-#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/test_seams.h"
 #include "processing/sorting.h"
 #include "support/records.h"
 #include "support/temp_folder.h"
@@ -208,7 +208,7 @@ class LargeFileWindow {
   // The file dialogs answer with this name from now on; a message the window shows is kept.
   void AnswerFileDialogsWith(const std::string& fileName) {
     SetDialogSeam(
-        {.OnMessage = [this](DialogSeam::MessageKind, const AnsiString& text) { message_ = text; },
+        {.OnMessage = [this](MessageKind, const AnsiString& text) { message_ = text; },
          .OnFileDialog = [fileName](const AnsiString&) { return std::optional(fileName); }});
   }
 

@@ -29,6 +29,7 @@
 #include "platform/runtime/exception.h"
 #include "platform/runtime/float_conversion.h"
 #include "platform/runtime/strings.h"
+#include "platform/runtime/test_seams.h"
 #include "processing/searching.h"
 #include "processing/sorting.h"
 

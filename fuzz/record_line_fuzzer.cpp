@@ -13,6 +13,7 @@
 #include "fuzz_check.h"
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/float_conversion.h"
+#include "platform/runtime/test_seams.h"
 
 namespace {
 

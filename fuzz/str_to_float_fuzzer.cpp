@@ -11,6 +11,7 @@
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
 #include "platform/runtime/float_conversion.h"
+#include "platform/runtime/test_seams.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
+#include "platform/runtime/test_seams.h"
 #include "support/fake_memory.h"
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
@@ -618,16 +619,16 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp)
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
 }
 
-// The clock of the lock's wait while it lives: each look at it finds the next of `looks`, counted
-// from a fixed start, and an hour past the last once they are used up.
+// The clock of long work, which measures the lock's wait, while it lives: each look at it finds the
+// next of `looks`, counted from a fixed start, and an hour past the last once they are used up.
 class ScriptedLockClock {
  public:
   explicit ScriptedLockClock(std::vector<std::chrono::milliseconds> looks) {
     looks_ = std::move(looks);
     taken_ = 0;
-    SetLockClock(&Look);
+    SetProgressClock(&Look);
   }
-  ~ScriptedLockClock() { SetLockClock(nullptr); }
+  ~ScriptedLockClock() { SetProgressClock(nullptr); }
   ScriptedLockClock(const ScriptedLockClock&) = delete;
   ScriptedLockClock& operator=(const ScriptedLockClock&) = delete;
 

@@ -7,20 +7,14 @@
 
 #include "platform/runtime/exception.h"
 #include "platform/runtime/float_conversion.h"
+#include "platform/runtime/test_seams.h"
 #include "support/records.h"
 
 namespace {
 
 class DecimalPoint : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = DecimalSeparator();
-    SetDecimalSeparator('.');
-  }
-  void TearDown() override { SetDecimalSeparator(saved_); }
-
- private:
-  char saved_ = '.';
+  void SetUp() override { SetDecimalSeparator('.'); }
 };
 
 using RecordFromTextsTest = DecimalPoint;

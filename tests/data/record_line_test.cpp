@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/runtime/float_conversion.h"
+#include "platform/runtime/test_seams.h"
 #include "support/records.h"
 
 namespace {
@@ -36,13 +37,11 @@ TEST(RecordLineTest, PiecesAreJoinedExactly) {
       {"trailing spaces kept", MakeRecord("A  ", 1, 1, 1, 1, "x  "), '.',
        "A    № отдела:1  Дата начала работы 1.1.1 Должность x  "},
   };
-  const char saved = DecimalSeparator();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetDecimalSeparator(c.separator);
     EXPECT_EQ(RecordLine(c.record), Ansi(c.expected));
   }
-  SetDecimalSeparator(saved);
 }
 
 TEST(RecordLineTest, SlotsWithoutZeroByteAreCutAtTheirEnds) {
@@ -57,10 +56,8 @@ TEST(RecordLineTest, SlotsWithoutZeroByteAreCutAtTheirEnds) {
 TEST(ShowRecordTest, AppendsOneLineAtTheEnd) {
   TStringList lines;
   lines.Add("before");
-  const char saved = DecimalSeparator();
   SetDecimalSeparator(',');
   ShowRecord(MakeRecord("Б", 2.5, 1, 1, 2000, "x"), &lines);
-  SetDecimalSeparator(saved);
   ASSERT_EQ(lines.Count(), 2);
   EXPECT_EQ(lines.Strings(0), "before");
   EXPECT_EQ(lines.Strings(1), Ansi("Б  № отдела:2,5  Дата начала работы 1.1.2000 Должность x"));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/runtime/cp1251.h"
+#include "platform/widgets/test_seams.h"
 
 DialogAnswers::DialogAnswers() { Install(true); }
 
@@ -12,14 +13,14 @@ void DialogAnswers::UseRealFileDialogs() { Install(false); }
 
 std::string DialogAnswers::LastError() const {
   for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-    if (it->kind == DialogSeam::MessageKind::Error) return it->text;
+    if (it->kind == MessageKind::Error) return it->text;
   }
   return {};
 }
 
 void DialogAnswers::Install(bool answerFileDialogs) {
   DialogSeam seam;
-  seam.OnMessage = [this](DialogSeam::MessageKind kind, const AnsiString& text) {
+  seam.OnMessage = [this](MessageKind kind, const AnsiString& text) {
     messages.push_back({kind, Cp1251ToUtf8(text)});
   };
   if (answerFileDialogs) {

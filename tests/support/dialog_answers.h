@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/test_seams.h"
 
 // Answers the program's message boxes and file dialogs in place of a user while it lives: keeps
 // every message (as UTF-8) and every file dialog's title, and answers each file dialog with the
@@ -13,7 +13,7 @@
 class DialogAnswers {
  public:
   struct Message {
-    DialogSeam::MessageKind kind;
+    MessageKind kind;
     std::string text;  // UTF-8
   };
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/runtime/memory_budget.h"
+#include "platform/runtime/test_seams.h"
 
 FakeMemory::FakeMemory(std::map<std::string, std::string> files,
                        std::map<int, std::uint64_t> limits)

@@ -1,5 +1,7 @@
 #include "support/fault_injection.h"
 
+#include "platform/runtime/test_seams.h"
+
 std::optional<InjectedFault> FaultAtCall::Before(FileCall call) {
   const bool movesData = call == FileCall::Read || call == FileCall::Write;
   // A short transfer counts only the calls it can shorten, so that every one of them is walked.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/runtime/posix_file.h"
+#include "platform/runtime/test_seams.h"
 
 // One kind of fault a test makes the file layer meet.
 struct FaultKind {

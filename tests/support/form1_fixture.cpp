@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "platform/runtime/float_conversion.h"
+#include "platform/runtime/test_seams.h"
 #include "support/drop.h"
 #include "support/main_window.h"
 #include "support/records.h"
@@ -14,7 +15,6 @@
 #include "window/unit1.h"
 
 void Form1Test::SetUp() {
-  saved_separator_ = DecimalSeparator();
   SetDecimalSeparator('.');
   DataFileName.clear();
   CurrentRecord = {};
@@ -22,10 +22,7 @@ void Form1Test::SetUp() {
   ASSERT_NE(window_, nullptr);
 }
 
-void Form1Test::TearDown() {
-  Application->DestroyForms();
-  SetDecimalSeparator(saved_separator_);
-}
+void Form1Test::TearDown() { Application->DestroyForms(); }
 
 QLineEdit* Form1Test::Box(const char* name) const { return Find<QLineEdit>(name); }
 

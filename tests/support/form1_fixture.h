@@ -71,5 +71,4 @@ class Form1Test : public ::testing::Test {
   QWidget* window_ = nullptr;
   TempFolder folder_;
   DialogAnswers dialogs_;
-  char saved_separator_ = '.';
 };

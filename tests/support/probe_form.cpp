@@ -7,6 +7,7 @@
 
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/test_seams.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void ProbeFormTest::SetUp() {
 
 void ProbeFormTest::RecordMessages(std::function<void()> also) {
   DialogSeam seam;
-  seam.OnMessage = [this, also](DialogSeam::MessageKind kind, const AnsiString& text) {
+  seam.OnMessage = [this, also](MessageKind kind, const AnsiString& text) {
     messages_.push_back({kind, text});
     if (also) also();
   };

@@ -12,9 +12,9 @@
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/widgets/controls.h"
-#include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
+#include "platform/widgets/test_seams.h"
 #include "support/long_command.h"
 
 // A small form with one control of each kind, for the platform's GUI tests.
@@ -33,7 +33,7 @@ class ProbeForm : public TForm {
 QString FromUtf8(const char* utf8);
 
 struct ShownMessage {
-  DialogSeam::MessageKind kind;
+  MessageKind kind;
   AnsiString text;
 };
 

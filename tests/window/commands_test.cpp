@@ -20,7 +20,7 @@
 
 #include "data/data_file.h"
 #include "platform/runtime/cp1251.h"
-#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/test_seams.h"
 #include "support/file_size_limit.h"
 #include "support/form1_fixture.h"
 #include "support/main_window.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using MessageKind = DialogSeam::MessageKind;
+using MessageKind = MessageKind;
 
 TEST_F(Form1Test, CreateAddThreeThenOpenListsTheSameRecordsAgain) {
   const std::string fileName = folder_.File("staff.dat");

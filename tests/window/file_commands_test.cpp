@@ -18,7 +18,8 @@
 
 #include "data/data_file.h"
 #include "platform/runtime/cp1251.h"
-#include "platform/widgets/dialog_seam.h"
+#include "platform/runtime/test_seams.h"
+#include "platform/widgets/test_seams.h"
 #include "support/fake_memory.h"
 #include "support/fault_injection.h"
 #include "support/form1_fixture.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-using MessageKind = DialogSeam::MessageKind;
+using MessageKind = MessageKind;
 
 const char* const kCreateFailed = "Ошибка создания ФАЙЛА!";
 const char* const kOpenFailed = "Ошибка открытия ФАЙЛА!";

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/runtime/cp1251.h"
+#include "platform/runtime/test_seams.h"
 #include "platform/widgets/progress_window.h"
+#include "platform/widgets/test_seams.h"
 #include "support/fault_injection.h"
 #include "support/form1_fixture.h"
 #include "support/held_lock.h"
@@ -130,7 +132,7 @@ class ProgressStages {
 };
 
 TEST_F(LongCommandTest, CancelInAnyStageLeavesTheListingAndTheFileAsTheyWere) {
-  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  SetProgressWindowDelay(std::chrono::milliseconds(0));
   const std::string fileName = WriteManyRecords();
   struct Case {
     Command command;
@@ -183,7 +185,7 @@ TEST_F(LongCommandTest, CancelledOpenKeepsTheFormerDataFileForTheNextAdd) {
   struct SeamReset {
     ~SeamReset() { SetMemoBlockSeam({}); }
   } seamReset;
-  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  SetProgressWindowDelay(std::chrono::milliseconds(0));
   const std::string many = folder_.WriteFile("many.dat", ManyRecordsImage());
   for (const char* stage : {"Чтение файла данных", "Вывод строк в список"}) {
     SCOPED_TRACE(stage);
@@ -212,7 +214,7 @@ TEST_F(LongCommandTest, CancelledOpenKeepsTheFormerDataFileForTheNextAdd) {
 }
 
 TEST_F(LongCommandTest, SavingALongListingShowsEachStageAndACancelInEitherKeepsTheFormerFile) {
-  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  SetProgressWindowDelay(std::chrono::milliseconds(0));
   OpenDataFile(WriteManyRecords());
   const std::vector<std::string> listing = MainWindowListing();
   ASSERT_EQ(listing.size(), kManyRecords + 1);
@@ -245,7 +247,7 @@ TEST_F(LongCommandTest, SavingALongListingShowsEachStageAndACancelInEitherKeepsT
 }
 
 TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverything) {
-  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  SetProgressWindowDelay(std::chrono::milliseconds(0));
   const std::string fileName = WriteManyRecords();
   for (const Command& command : ListingCommands()) {
     SCOPED_TRACE(command.name);
@@ -264,7 +266,7 @@ TEST_F(LongCommandTest, CommandLetFinishClosesItsProgressWindowAndListsEverythin
 // again in one process. After many rounds the process holds the same descriptors and the same
 // anonymous mappings as after the first few: nothing a command opens, maps or holds outlives it.
 TEST_F(LongCommandTest, ALongSessionLeavesNoDescriptorOrMappingBehind) {
-  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  SetProgressWindowDelay(std::chrono::milliseconds(0));
   const std::string staff = folder_.File("staff.dat");
   const std::string results = folder_.File("results.txt");
   // Long enough to list in several held blocks.
@@ -405,7 +407,7 @@ TEST_F(LongCommandTest, ClicksKeysDropsAndTheCloseBoxDuringALongCommandDoNothing
   for (const Case& c : {Case{"progress window up", std::chrono::milliseconds(0)},
                         Case{"before it shows", std::chrono::milliseconds(60'000)}}) {
     SCOPED_TRACE(c.when);
-    ProgressWindow::SetDelay(c.delay);
+    SetProgressWindowDelay(c.delay);
     Click("Button3");
     dialogs_.fileDialogTitles.clear();
     bool interfered = false;
@@ -439,7 +441,7 @@ TEST_F(LongCommandTest, ShortcutKeysDuringALongCommandDoNothing) {
   const std::string fileName = WriteManyRecords();
   for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(60'000)}) {
     SCOPED_TRACE(delay.count() == 0 ? "progress window up" : "before it shows");
-    ProgressWindow::SetDelay(delay);
+    SetProgressWindowDelay(delay);
     ASSERT_TRUE(ShowActive());
     Form1->Memo1->Clear();
     dialogs_.fileDialogTitles.clear();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/test_seams.h"
 #include "support/form1_fixture.h"
 #include "support/main_window.h"
 #include "support/records.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using MessageKind = DialogSeam::MessageKind;
+using MessageKind = MessageKind;
 
 TEST_F(Form1Test, CheckBoxesShowAndHideTheSearchControls) {
   struct Step {

@@ -20,7 +20,7 @@
 
 #include "platform/runtime/exception.h"
 #include "platform/widgets/command_runner.h"
-#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/test_seams.h"
 #include "support/dialog_answers.h"
 #include "support/fake_memory.h"
 #include "support/main_window.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-using MessageKind = DialogSeam::MessageKind;
+using MessageKind = MessageKind;
 
 struct Outcome {
   int status = -1;

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/runtime/exception.h"
+#include "platform/runtime/test_seams.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ Rounded RoundTo15Digits(double value) {
 char DecimalSeparator() { return SeparatorSlot().load(std::memory_order_relaxed); }
 
 void SetDecimalSeparator(char separator) {
-  SeparatorSlot().store(separator, std::memory_order_relaxed);
+  SeparatorSlot().store(separator != '\0' ? separator : DecimalSeparatorOfLocale(""),
+                        std::memory_order_relaxed);
 }
 
 char DecimalSeparatorOfLocale(const char* localeName) {

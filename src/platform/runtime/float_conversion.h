@@ -7,10 +7,6 @@
 // environment ("." in the C locale, "," in ru_RU), read once on first use.
 char DecimalSeparator();
 
-// Tests and fuzz targets only: sets the separator in place of the locale's, so that their
-// numbers read the same under any locale. The program never calls it.
-void SetDecimalSeparator(char separator);
-
 // The decimal separator of a named locale, "." when the locale is unknown or its separator is not
 // one byte. An empty name means the locale that the environment selects.
 char DecimalSeparatorOfLocale(const char* localeName);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/exception.h"
+#include "platform/runtime/test_seams.h"
 
 namespace {
 

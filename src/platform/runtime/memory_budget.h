@@ -34,15 +34,3 @@ MemoryBudget ReadMemoryBudget();
 // "<subject> слишком велик: на <contents> нужно N МБ памяти, свободно M МБ" (needed rounded up,
 // available down, so that the two never read as equal).
 void RequireMemory(std::uint64_t bytes, const AnsiString& subject, const AnsiString& contents);
-
-// Test seam: where the budget's figures come from. The program reads the machine's; a test gives
-// any files' texts and limits. An empty member (or a default MemorySources) restores the
-// machine's source.
-struct MemorySources {
-  // The text of a file such as /proc/meminfo, /proc/self/cgroup, /proc/self/mountinfo,
-  // /proc/self/status or a cgroup's memory.max; nothing when it cannot be read.
-  std::function<std::optional<std::string>(const std::string& path)> readFile;
-  // The soft limit of an rlimit resource (RLIMIT_AS, RLIMIT_DATA) in bytes; nothing for none.
-  std::function<std::optional<std::uint64_t>(int resource)> softLimit;
-};
-void SetMemorySources(MemorySources sources);

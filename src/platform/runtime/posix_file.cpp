@@ -14,6 +14,7 @@
 #include "platform/runtime/cp1251.h"
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
+#include "platform/runtime/test_seams.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ bool Retry(FileCall kind, Call call) {
 constexpr std::chrono::milliseconds kLockPatience = std::chrono::seconds(10);
 constexpr auto kLockRetry = std::chrono::milliseconds(1);
 std::chrono::milliseconds lockPatience = kLockPatience;
-LockClock readLockClock = std::chrono::steady_clock::now;
 
 // Sets or clears (F_UNLCK) a lock on the whole file without waiting for it.
 int SetWholeFileLock(int fd, short type) {
@@ -80,10 +80,6 @@ void SetFileCallHook(FileCallHook* hook) { installedHook = hook; }
 
 void SetLockPatience(std::chrono::milliseconds patience) {
   lockPatience = patience.count() > 0 ? patience : kLockPatience;
-}
-
-void SetLockClock(LockClock clock) {
-  readLockClock = clock != nullptr ? clock : std::chrono::steady_clock::now;
 }
 
 AnsiString DisplayFileName(const FilePath& fileName) { return Utf8ToCp1251Lossy(fileName); }
@@ -275,14 +271,14 @@ void PosixFile::SyncAll() {
 }
 
 void PosixFile::Lock() {
-  const auto giveUp = readLockClock() + lockPatience;
+  const auto giveUp = ProgressClockNow() + lockPatience;
   bool waiting = false;
   // A lock held elsewhere is waited for in short steps, never in a call that could wait for good
   // (a holder that hangs, a lock on a network file system).
   while (!Retry(FileCall::Lock, [&] { return SetWholeFileLock(fd_, F_WRLCK); })) {
     const int reason = errno;
     const bool heldElsewhere = reason == EAGAIN || reason == EACCES;
-    if (!heldElsewhere || readLockClock() >= giveUp) {
+    if (!heldElsewhere || ProgressClockNow() >= giveUp) {
       throw EInOutError(
           ErrorText(Ansi("Не удалось заблокировать файл"), heldElsewhere ? EAGAIN : reason));
     }

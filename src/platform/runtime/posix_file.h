@@ -57,7 +57,7 @@ class PosixFile {
   // Takes an exclusive advisory lock on the whole file; it is shared with nobody else who opened
   // the file, in this process or another. While another holder keeps it, waits in short steps
   // that report progress (platform/runtime/progress.h), so the window stays live and the wait can
-  // be cancelled (EAbort); after ten seconds (see SetLockPatience) gives up with EInOutError whose
+  // be cancelled (EAbort); after ten seconds gives up with EInOutError whose
   // reason is «файл занят другой программой».
   void Lock();
   void Unlock();
@@ -102,49 +102,3 @@ void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& fail
 // result is there to see, and an add tried again would write its record twice. Some file systems
 // refuse to sync a folder at all (EINVAL); there the entry is as durable as they make it.
 void SyncParentFolder(const FilePath& fileName);
-
-// Test seam: how long Lock waits for another holder before it gives up, ten seconds unless set;
-// zero restores that. A test shortens it so that giving up takes milliseconds.
-void SetLockPatience(std::chrono::milliseconds patience);
-
-// Test seam: the clock that measures Lock's wait, in place of std::chrono::steady_clock::now;
-// nullptr restores it. A test gives a clock it sets by hand to check the patience without
-// waiting it out.
-using LockClock = std::chrono::steady_clock::time_point (*)();
-void SetLockClock(LockClock clock);
-
-// Test seam: every system call of the file layer asks the installed hook first, so that a test
-// can make any one of them fail. Not a run-time option; the program never installs one.
-enum class FileCall {
-  Open,
-  Stat,
-  SetFlags,
-  Lock,
-  Read,
-  Write,
-  Truncate,
-  SetMode,
-  Sync,
-  SyncAll,
-  MakeTemporary,
-  Rename,
-  OpenFolder,
-  SyncFolder,
-};
-
-struct InjectedFault {
-  // The call fails with this errno (EINTR included, which the layer retries)...
-  int errorNumber = 0;
-  // ...or, when errorNumber is 0, a read or write moves only part of what it was asked to.
-  bool shortTransfer = false;
-};
-
-class FileCallHook {
- public:
-  virtual ~FileCallHook() = default;
-  // Asked before each call; nothing lets the call run as usual.
-  virtual std::optional<InjectedFault> Before(FileCall call) = 0;
-};
-
-// Installs `hook` (nullptr removes it); the caller keeps it alive while installed.
-void SetFileCallHook(FileCallHook* hook);

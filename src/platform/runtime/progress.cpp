@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/runtime/test_seams.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -48,11 +48,7 @@ void BeginProgress(const AnsiString& what, std::uint64_t total);
 // reads the clock (some 20 ns); without one it does nothing.
 void ReportProgress(std::uint64_t done);
 
-// Test seam: the clock that paces the reports, in place of std::chrono::steady_clock::now;
-// nullptr restores it. A test gives a clock it moves by hand to check the pacing without waiting.
-using ProgressClock = std::chrono::steady_clock::time_point (*)();
-void SetProgressClock(ProgressClock clock);
-
-// The time on the clock that paces the reports. A sink times what the user sees of the work by
-// it too (when its window shows), so that the one seam above moves all of long work's timing.
+// The time on the clock of long work: it paces the reports, and a sink times what the user sees
+// of the work by it too (when its window shows), as a lock's wait is measured by it, so that one
+// test seam (test_seams.h) moves all of long work's timing.
 std::chrono::steady_clock::time_point ProgressClockNow();

@@ -123,7 +123,7 @@ void TApplication::ShowException(const Exception& error) {
     std::cerr << Cp1251ToUtf8(error.Message()) << '\n';
     return;
   }
-  ShowMessageBox(DialogSeam::MessageKind::Error, error.Message());
+  ShowMessageBox(MessageKind::Error, error.Message());
 }
 
 void TApplication::DestroyForms() { forms_.clear(); }

@@ -8,6 +8,7 @@
 #include "command_events.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/test_seams.h"
 #include "qt_support.h"
 
 namespace {
@@ -40,20 +41,19 @@ QStringList NameFilters(const AnsiString& filter) {
 
 void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
 
-void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text) {
+void ShowMessageBox(MessageKind kind, const AnsiString& text) {
   const ModalWindowScope modal;
   if (Seam().OnMessage) {
     Seam().OnMessage(kind, text);
     return;
   }
   CursorScope cursor(Qt::ArrowCursor);
-  QMessageBox box(
-      kind == DialogSeam::MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-      MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                  MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
-void ShowMessage(const AnsiString& text) { ShowMessageBox(DialogSeam::MessageKind::Message, text); }
+void ShowMessage(const AnsiString& text) { ShowMessageBox(MessageKind::Message, text); }
 
 bool TFileDialog::Execute() {
   const ModalWindowScope modal;

@@ -3,7 +3,6 @@
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
 #include "platform/runtime/posix_file.h"
-#include "platform/widgets/dialog_seam.h"
 
 // A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
 // extension (without the point) given to a name typed without one. FileName is the name as the
@@ -42,9 +41,11 @@ class TSaveDialog : public TFileDialog {
   TSaveDialog() : TFileDialog(Purpose::Save) {}
 };
 
+enum class MessageKind { Message, Error };
+
 // A modal message box with one text and an OK button, titled with the main form's caption; an
-// error box shows the error sign. The seam's OnMessage, when set, takes it instead.
-void ShowMessageBox(DialogSeam::MessageKind kind, const AnsiString& text);
+// error box shows the error sign.
+void ShowMessageBox(MessageKind kind, const AnsiString& text);
 
 // A plain message box.
 void ShowMessage(const AnsiString& text);

@@ -19,6 +19,7 @@
 #include "platform/runtime/mapped_memory.h"
 #include "platform/runtime/memory_budget.h"
 #include "platform/runtime/progress.h"
+#include "platform/widgets/test_seams.h"
 #include "qt_support.h"
 #include "storable_text.h"
 

@@ -37,7 +37,3 @@ class TMemo : public TControl {
 // may raise EAbort). Raises std::bad_alloc when the editor lacks the room for a block; the blocks
 // not drawn stay held.
 void DrawHeldLines();
-
-// Tests only: runs before each block of held lines is drawn, so that a test can make the drawing
-// fail as an exhausted memory would.
-void SetMemoBlockSeam(std::function<void()> beforeBlock);

@@ -11,6 +11,7 @@
 
 #include "command_events.h"
 #include "native_widgets.h"
+#include "platform/widgets/test_seams.h"
 #include "qt_support.h"
 
 namespace {
@@ -37,7 +38,9 @@ struct ProgressWindow::Native {
   std::optional<CursorScope> cursor;
 };
 
-void ProgressWindow::SetDelay(std::chrono::milliseconds newDelay) { delay = newDelay; }
+void SetProgressWindowDelay(std::optional<std::chrono::milliseconds> newDelay) {
+  delay = newDelay.value_or(ProgressWindow::kDefaultDelay);
+}
 
 ProgressWindow::ProgressWindow(TForm* owner) : owner_(owner), native_(std::make_unique<Native>()) {}
 

@@ -29,9 +29,8 @@ class ProgressWindow : public ProgressSink {
   // True once an Update has handled window events.
   bool EventsHandled() const { return eventsHandled_; }
 
+  // How long a command works before the box shows.
   static constexpr std::chrono::milliseconds kDefaultDelay{500};
-  // Tests only: how long a command works before the box shows.
-  static void SetDelay(std::chrono::milliseconds delay);
 
   struct Native;
 

@@ -14,6 +14,7 @@
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
+#include "platform/runtime/test_seams.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -22,11 +23,7 @@ namespace {
 // written for '.'; under ',' the two characters swap, so "1,5" always means the wrong separator.
 class SeparatorTest : public ::testing::TestWithParam<char> {
  protected:
-  void SetUp() override {
-    saved_ = DecimalSeparator();
-    SetDecimalSeparator(GetParam());
-  }
-  void TearDown() override { SetDecimalSeparator(saved_); }
+  void SetUp() override { SetDecimalSeparator(GetParam()); }
 
   std::string InSeparator(std::string text) const {
     if (GetParam() == '.') return text;
@@ -39,9 +36,6 @@ class SeparatorTest : public ::testing::TestWithParam<char> {
     }
     return text;
   }
-
- private:
-  char saved_ = '.';
 };
 
 INSTANTIATE_TEST_SUITE_P(BothSeparators, SeparatorTest, ::testing::Values('.', ','),

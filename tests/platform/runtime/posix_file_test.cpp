@@ -13,6 +13,7 @@
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
+#include "platform/runtime/test_seams.h"
 #include "support/fault_injection.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"

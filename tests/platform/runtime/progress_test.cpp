@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/test_seams.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -22,7 +24,6 @@ class ProgressTest : public ::testing::Test {
     fakeNow = Clock::time_point{} + std::chrono::hours(1);
     SetProgressClock([] { return fakeNow; });
   }
-  void TearDown() override { SetProgressClock(nullptr); }
 
   // Work of `count` units of `each`: a report at each unit's head, as the algorithms do.
   static void Work(std::uint64_t& done, std::uint64_t count, nanoseconds each) {

@@ -16,6 +16,7 @@
 #include "platform/runtime/exception.h"
 #include "platform/runtime/posix_file.h"
 #include "platform/runtime/progress.h"
+#include "platform/runtime/test_seams.h"
 #include "support/fake_progress.h"
 #include "support/fault_injection.h"
 #include "support/scoped_environment.h"

@@ -31,11 +31,12 @@
 
 #include "platform/runtime/exception.h"
 #include "platform/runtime/progress.h"
+#include "platform/runtime/test_seams.h"
 #include "platform/widgets/application.h"
-#include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/progress_window.h"
+#include "platform/widgets/test_seams.h"
 #include "support/context_menu.h"
 #include "support/drop.h"
 #include "support/modal_answer.h"
@@ -100,7 +101,7 @@ TEST_F(CommandRunnerTest, AnyExceptionFromAButtonHandlerIsShownAsAnErrorAndTheWi
     };
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].kind, DialogSeam::MessageKind::Error);
+    EXPECT_EQ(messages_[0].kind, MessageKind::Error);
     EXPECT_EQ(messages_[0].text, Ansi(c.shown));
     EXPECT_EQ(shownAtMessage, c.listedAtMessage);
     ASSERT_FALSE(window.isNull());
@@ -152,7 +153,7 @@ TEST_F(LongCommandTest, OnlyADeliberateCancelStopsTheCommandAndWithdrawsEveryLin
        },
        false},
   };
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
     form_->Memo->Clear();
@@ -200,7 +201,7 @@ TEST_F(LongCommandTest, OnlyADeliberateCancelStopsTheCommandAndWithdrawsEveryLin
 // What the user sees of the progress window, and how a screen reader meets it: as a dialog named
 // by the window's caption, reading the stage from it as it changes.
 TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFollowsTheWork) {
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   QString title;
   QString stage;
   int bar = -1;
@@ -327,7 +328,6 @@ TEST_F(LongCommandTest, ProgressWindowShowsAtHalfASecondOfWorkByTheReportsClock)
     QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
     EXPECT_EQ(shown, c.shows);
   }
-  SetProgressClock(nullptr);
 }
 
 // Every way input reaches the form, sent while a command runs: none acts, then or after it.
@@ -395,7 +395,7 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
   for (const Case& c : {Case{"progress window up", Milliseconds(0)},
                         Case{"before it shows", Milliseconds(60'000)}}) {
     SCOPED_TRACE(c.when);
-    ProgressWindow::SetDelay(c.delay);
+    SetProgressWindowDelay(c.delay);
     // Shortcuts reach the active window only.
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
@@ -515,7 +515,7 @@ TEST_F(LongCommandTest, AHandlerArrivingDuringACommandRunsInsideItOnlyWhenItsCod
        },
        inside},
   };
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arrival);
     for (int run = 0; run < 3; ++run) {
@@ -561,7 +561,7 @@ TEST_F(LongCommandTest, AHandlerArrivingDuringACommandRunsInsideItOnlyWhenItsCod
 // A cancel inside a handler the running one set off cannot cross Qt's signal frames: the running
 // handler goes on, and the whole command is cancelled when it returns.
 TEST_F(LongCommandTest, ACancelInANestedHandlerCancelsTheWholeCommand) {
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   form_->Memo->Lines->Add("before");
   DrawHeldLines();
   bool wentOn = false;
@@ -588,7 +588,7 @@ TEST_F(LongCommandTest, AnErrorAfterALongListingDrawsItsLinesLiveBeforeTheMessag
     const char* name;
     bool cancel;
   };
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   for (const Case& c : {Case{"let finish", false}, Case{"cancelled while drawn", true}}) {
     SCOPED_TRACE(c.name);
     form_->Memo->Clear();
@@ -624,7 +624,7 @@ TEST_F(LongCommandTest, AnErrorAfterALongListingDrawsItsLinesLiveBeforeTheMessag
       EXPECT_TRUE(messages_.empty());
     } else {
       ASSERT_EQ(messages_.size(), 1u);
-      EXPECT_EQ(messages_[0].kind, DialogSeam::MessageKind::Error);
+      EXPECT_EQ(messages_[0].kind, MessageKind::Error);
       EXPECT_EQ(messages_[0].text, Ansi("Ошибка чтения файла"));
       EXPECT_EQ(shownAtMessage, kListed + 1);
       EXPECT_EQ(form_->Memo->Lines->Count(), kListed + 1);
@@ -644,7 +644,7 @@ TEST_F(LongCommandTest, ACancelRunsTheCommandsUndoStepsLatestFirst) {
     bool cancelDuringDrawing;
     std::string expected;
   };
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   std::string state = "former";
   OnCommandCancelled([&] { state = "outside"; });
   const Case cases[] = {

@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/test_seams.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
 #include "support/scoped_environment.h"
@@ -41,8 +41,7 @@ TEST_F(DialogsTest, MessageAndErrorBoxesAreModalWithTheTextUnderTheWindowCaption
   };
   const Case cases[] = {
       {"ShowMessage", [] { ShowMessage(Ansi("Запись №1 добавлена")); }, QMessageBox::NoIcon},
-      {"an error",
-       [] { ShowMessageBox(DialogSeam::MessageKind::Error, Ansi("Запись №1 добавлена")); },
+      {"an error", [] { ShowMessageBox(MessageKind::Error, Ansi("Запись №1 добавлена")); },
        QMessageBox::Critical},
   };
   for (const Case& c : cases) {
@@ -124,12 +123,11 @@ TEST_F(DialogsTest, OpenDialogAddsTheDefaultExtensionAndCancelKeepsTheFormerName
 // screen before the window opens, not only once the command has ended.
 TEST_F(DialogsTest, EveryModalWindowOpensWithTheLinesListedBeforeItOnTheScreen) {
   QString shownAtTheWindow;
-  SetDialogSeam(
-      {.OnMessage = [&](DialogSeam::MessageKind, const AnsiString&) { shownAtTheWindow = Shown(); },
-       .OnFileDialog = [&](const AnsiString&) -> std::optional<FilePath> {
-         shownAtTheWindow = Shown();
-         return std::nullopt;
-       }});
+  SetDialogSeam({.OnMessage = [&](MessageKind, const AnsiString&) { shownAtTheWindow = Shown(); },
+                 .OnFileDialog = [&](const AnsiString&) -> std::optional<FilePath> {
+                   shownAtTheWindow = Shown();
+                   return std::nullopt;
+                 }});
   TOpenDialog openDialog;
   TSaveDialog saveDialog;
   const struct {
@@ -137,7 +135,7 @@ TEST_F(DialogsTest, EveryModalWindowOpensWithTheLinesListedBeforeItOnTheScreen) 
     std::function<void()> open;
   } cases[] = {
       {"message", [] { ShowMessage(Ansi("Готово")); }},
-      {"error", [] { ShowMessageBox(DialogSeam::MessageKind::Error, Ansi("Ошибка")); }},
+      {"error", [] { ShowMessageBox(MessageKind::Error, Ansi("Ошибка")); }},
       {"open dialog", [&] { openDialog.Execute(); }},
       {"save dialog", [&] { saveDialog.Execute(); }},
   };

@@ -26,8 +26,8 @@
 #include "platform/runtime/progress.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/command_runner.h"
-#include "platform/widgets/dialog_seam.h"
 #include "platform/widgets/progress_window.h"
+#include "platform/widgets/test_seams.h"
 #include "support/fake_memory.h"
 #include "support/fake_progress.h"
 #include "support/modal_answer.h"
@@ -476,7 +476,7 @@ TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
 
 TEST_F(MemoDrawingTest, LongListingIsDrawnInBlocksThatReportProgressAndCanBeCancelled) {
   constexpr int kLines = 200'000;
-  ProgressWindow::SetDelay(Milliseconds(0));
+  SetProgressWindowDelay(Milliseconds(0));
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "let finish");
     form_->Memo->Clear();
@@ -547,7 +547,7 @@ TEST_F(MemoDrawingTest, MemoryRunningOutWhileDrawingWithdrawsTheListingAndIsShow
     EXPECT_NO_THROW(QTest::mouseClick(button, Qt::LeftButton));
     SetMemoBlockSeam({});
     ASSERT_FALSE(messages_.empty());
-    EXPECT_EQ(messages_.back().kind, DialogSeam::MessageKind::Error);
+    EXPECT_EQ(messages_.back().kind, MessageKind::Error);
     EXPECT_EQ(messages_.back().text, Ansi("Недостаточно памяти"));
     EXPECT_EQ(Shown(), c.shownAfter);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
