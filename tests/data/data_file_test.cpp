@@ -389,6 +389,30 @@ TEST_F(DataFileTest, ErrorNamesTheSystemReasonOfTheFailedCall) {
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 }
 
+// The refusal counts the records with the noun each count takes.
+TEST_F(DataFileTest, MemoryGuardsRefusalCountsTheRecordsInTheNounsFormForTheCount) {
+  struct Case {
+    std::size_t records;
+    const char* count;
+  };
+  const Case cases[] = {{1, "1 запись"},    {2, "2 записи"},     {5, "5 записей"},
+                        {11, "11 записей"}, {21, "21 запись"},   {22, "22 записи"},
+                        {25, "25 записей"}, {111, "111 записей"}};
+  const FakeMemory none(FakeMemory::MachineWithAvailable(0), {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    const std::string fileName =
+        FileWith(FileImage(std::vector<EmployeeRecord>(c.records, first_)));
+    try {
+      LoadAllRecords(fileName);
+      ADD_FAILURE() << "loaded";
+    } catch (const EOutOfMemory& refused) {
+      EXPECT_EQ(refused.Message(), Ansi("Файл данных «") + fileName + Ansi("» слишком велик: на ") +
+                                       Ansi(c.count) + Ansi(" нужно 1 МБ памяти, свободно 0 МБ"));
+    }
+  }
+}
+
 TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
   struct Case {
     const char* what;
