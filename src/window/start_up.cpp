@@ -62,16 +62,15 @@ bool IsQtOption(std::string_view option) {
 
 int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
                  const MessageLoop& loop) {
-  // Qt takes its own options (and their values) out of what it is given; the names after "--"
-  // are kept from it, since Qt does not stop there.
+  // Qt is given its own options (and their values) alone: it would take an option's name after
+  // "--" for its own, since it does not stop there.
   std::vector<char*> windowing{argv, argv + 1};
-  std::vector<char*> afterOptions;
   std::vector<const char*> files;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (optionsEnded) {
-      afterOptions.push_back(argv[i]);
+    if (optionsEnded || !IsOption(argument)) {
+      files.push_back(argv[i]);
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--help") {
@@ -80,18 +79,14 @@ int RunPersonnel(int argc, char** argv, std::ostream& out, std::ostream& err,
     } else if (argument == "--version") {
       out << "personnel " << PERSONNEL_VERSION << '\n';
       return 0;
-    } else if (argument.starts_with("--")) {
-      return BadUsage(err, "неизвестный ключ " + std::string(argument));
-    } else if (!IsOption(argument)) {
-      files.push_back(argv[i]);
     } else if (!IsQtOption(argument)) {
+      // Any other option of two dashes too: Qt's are given with one here.
       return BadUsage(err, "неизвестный ключ " + std::string(argument));
     } else {
       windowing.push_back(argv[i]);
       if (TakesQtValue(argument) && i + 1 < argc) windowing.push_back(argv[++i]);
     }
   }
-  files.insert(files.end(), afterOptions.begin(), afterOptions.end());
   if (files.size() > 1) return BadUsage(err, "можно указать не больше одного файла");
   windowing.push_back(nullptr);
   // Qt keeps referring to these for as long as it runs, error boxes after a failure included.
