@@ -633,13 +633,26 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp)
   SetLockPatience(std::chrono::milliseconds(0));
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 
+  // The wait looks at the lock every millisecond or so: the window hears of it at every update
+  // meanwhile, and the add goes through as soon as the holder lets go.
+  std::chrono::steady_clock::time_point letGoAt;
   std::thread letGo([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    letGoAt = std::chrono::steady_clock::now();
     holder.Release();
   });
-  DataFile::OpenForAppend(fileName).Append(second_);
+  RecordingSink waiting(0);
+  {
+    const ProgressScope scope(waiting);
+    DataFile::OpenForAppend(fileName).Append(second_);
+  }
+  const auto added = std::chrono::steady_clock::now();
   letGo.join();
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
+  EXPECT_LT(added - letGoAt, std::chrono::milliseconds(500));
+  const RecordingSink::Stage* wait = waiting.Find(Ansi("Ожидание доступа к файлу"));
+  ASSERT_NE(wait, nullptr);
+  EXPECT_GE(wait->done.size(), 4u);
 }
 
 // The clock of the lock's wait while it lives: each look at it finds the next of `looks`, counted
