@@ -496,7 +496,7 @@ TEST_F(LongCommandTest, EveryKindOfInputDuringACommandIsSwallowed) {
   auto* button = window_->findChild<QPushButton*>("Button");
   QWidget* memoView = plainEdit_->viewport();
   const QPoint inCheck = check->rect().center();
-  // Over the second word of the box's text.
+  // Over the text in the box.
   const QPoint inEdit(lineEdit_->width() / 4, lineEdit_->height() / 2);
   const auto mouse = [](QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
