@@ -390,6 +390,30 @@ TEST_F(DataFileTest, ErrorNamesTheSystemReasonOfTheFailedCall) {
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 }
 
+// The refusal counts the records with the noun each count takes.
+TEST_F(DataFileTest, MemoryGuardsRefusalCountsTheRecordsInTheNounsFormForTheCount) {
+  struct Case {
+    std::size_t records;
+    const char* count;
+  };
+  const Case cases[] = {{1, "1 запись"},    {2, "2 записи"},     {5, "5 записей"},
+                        {11, "11 записей"}, {21, "21 запись"},   {22, "22 записи"},
+                        {25, "25 записей"}, {111, "111 записей"}};
+  const FakeMemory none(FakeMemory::MachineWithAvailable(0), {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    const std::string fileName =
+        FileWith(FileImage(std::vector<EmployeeRecord>(c.records, first_)));
+    try {
+      LoadAllRecords(fileName);
+      ADD_FAILURE() << "loaded";
+    } catch (const EOutOfMemory& refused) {
+      EXPECT_EQ(refused.Message(), Ansi("Файл данных «") + fileName + Ansi("» слишком велик: на ") +
+                                       Ansi(c.count) + Ansi(" нужно 1 МБ памяти, свободно 0 МБ"));
+    }
+  }
+}
+
 TEST_F(DataFileTest, MemoryGuardRefusesWhatTheListingCouldNotHold) {
   struct Case {
     const char* what;
@@ -610,13 +634,26 @@ TEST_F(DataFileTest, AddWaitsForAnotherHolderOfTheLockAndCanBeCancelledOrGiveUp)
   SetLockPatience(std::chrono::milliseconds(0));
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_}));
 
+  // The wait looks at the lock every millisecond or so: the window hears of it at every update
+  // meanwhile, and the add goes through as soon as the holder lets go.
+  std::chrono::steady_clock::time_point letGoAt;
   std::thread letGo([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    letGoAt = std::chrono::steady_clock::now();
     holder.Release();
   });
-  DataFile::OpenForAppend(fileName).Append(second_);
+  RecordingSink waiting(0);
+  {
+    const ProgressScope scope(waiting);
+    DataFile::OpenForAppend(fileName).Append(second_);
+  }
+  const auto added = std::chrono::steady_clock::now();
   letGo.join();
   EXPECT_EQ(ReadBytes(fileName), FileImage({first_, second_}));
+  EXPECT_LT(added - letGoAt, std::chrono::milliseconds(500));
+  const RecordingSink::Stage* wait = waiting.Find(Ansi("Ожидание доступа к файлу"));
+  ASSERT_NE(wait, nullptr);
+  EXPECT_GE(wait->done.size(), 4u);
 }
 
 // The clock of long work, which measures the lock's wait, while it lives: each look at it finds the

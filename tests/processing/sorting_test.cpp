@@ -543,6 +543,14 @@ TEST(SortProgressTest, QuickSortCountsEveryRecordPlacedByTheEnd) {
     OrderByStartDate(records);
     ExpectOrderlyStage(sink, Ansi("Сортировка QuickSort"), size);
     EXPECT_EQ(sink.Stages().back().done.back(), size);
+    // Every partition reports, so that the window stays live and a cancel is heard inside the
+    // sort, not only once it is over: some report counts a part of the records placed.
+    if (size >= 6) {
+      const std::vector<std::uint64_t>& done = sink.Stages().back().done;
+      EXPECT_TRUE(std::any_of(done.begin(), done.end(), [size](std::uint64_t placed) {
+        return placed > 0 && placed < size;
+      })) << testing::PrintToString(done);
+    }
   }
 }
 

@@ -97,6 +97,75 @@ TEST_F(Form1Test, SaveResultsInTheUtf8FilterWritesTheListingAsUtf8WithLineFeeds)
   EXPECT_EQ(ReadBytes(folder_.File("результаты.txt")), listing + "ещё строка\n");
 }
 
+// What each file command's dialog shows as it comes up: its title, whether it saves or opens,
+// its types and their patterns, the extension a bare name gets, the folder and name it starts on
+// (those of the file last chosen), and the window it comes up over.
+TEST_F(Form1Test, EachFileCommandsDialogComesUpOverTheWindowWithItsTitleTypesAndFolder) {
+  struct Case {
+    const char* button;
+    const char* title;
+    QFileDialog::AcceptMode mode;
+    QStringList types;
+    const char* suffix;
+    const char* lastChosen;
+  };
+  const QStringList dataTypes = {QString::fromUtf8("Файл данных (*.dat)"),
+                                 QString::fromUtf8("Все файлы (*)")};
+  const Case cases[] = {
+      {"Button2", "Создать новый файл", QFileDialog::AcceptOpen, dataTypes, "dat", "staff.dat"},
+      {"Button5", "Открыть файл", QFileDialog::AcceptOpen, dataTypes, "dat", "staff.dat"},
+      {"Button4",
+       "Сохранить файл результатов",
+       QFileDialog::AcceptSave,
+       {QString::fromUtf8("Текстовый файл (*.txt)"),
+        QString::fromUtf8("Текстовый файл UTF-8 (*.txt)"), QString::fromUtf8("Все файлы (*)")},
+       "txt",
+       "результаты.txt"},
+  };
+  std::filesystem::create_directory(folder_.Path() / "last");
+  dialogs_.UseRealFileDialogs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const std::string lastChosen = (folder_.Path() / "last" / c.lastChosen).string();
+    Form1->OpenDialog1->FileName = lastChosen;
+    Form1->SaveDialog1->FileName = lastChosen;
+    QString title;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList types;
+    QString suffix;
+    QString folder;
+    QString name;
+    QWidget* over = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    const ModalAnswer answer(
+        [&](QWidget* modal) {
+          auto* dialog = qobject_cast<QFileDialog*>(modal);
+          title = dialog->windowTitle();
+          mode = dialog->acceptMode();
+          auto* typeBox = dialog->findChild<QComboBox*>("fileTypeCombo");
+          for (int i = 0; i < typeBox->count(); ++i) types.append(typeBox->itemText(i));
+          suffix = dialog->defaultSuffix();
+          folder = dialog->directory().absolutePath();
+          name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+          over = dialog->parentWidget();
+          modality = dialog->windowModality();
+          dialog->reject();
+        },
+        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    Click(c.button);
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(suffix, QString::fromUtf8(c.suffix));
+    EXPECT_EQ(folder, QString::fromStdString((folder_.Path() / "last").string()));
+    EXPECT_EQ(name, QString::fromUtf8(c.lastChosen));
+    EXPECT_EQ(over, window_);
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
+  }
+}
+
 TEST_F(Form1Test, RealCreateDialogGivesATypedNameTheDataExtension) {
   dialogs_.UseRealFileDialogs();
   Form1->OpenDialog1->FileName = folder_.File("placeholder");

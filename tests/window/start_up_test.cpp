@@ -113,8 +113,13 @@ TEST_F(StartUpTest, FileThatCannotBeOpenedShowsTheOpenErrorAndIsNotCreated) {
       {{folder_.Path().string()}, folder_.Path().string()},
       // After "--" an option's name is a file's.
       {{"--", "--help"}, "--help"},
+      {{"--", "-staff.dat"}, "-staff.dat"},
+      // A lone dash is a name, not standard input.
+      {{"-"}, "-"},
   };
   ASSERT_FALSE(std::filesystem::exists("--help"));
+  ASSERT_FALSE(std::filesystem::exists("-staff.dat"));
+  ASSERT_FALSE(std::filesystem::exists("-"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
     const Outcome outcome = Start(c.arguments);
@@ -154,8 +159,9 @@ TEST_F(StartUpTest, BadCommandLineShowsTheUsageOnStandardErrorAndOpensNoWindow) 
   };
   const Case cases[] = {
       {{"--bogus"}, "неизвестный ключ --bogus"},
-      // What the windowing system did not take as its own.
+      // An option of one dash that is not Qt's.
       {{"-bogus"}, "неизвестный ключ -bogus"},
+      {{"-x", "staff.dat"}, "неизвестный ключ -x"},
       {{"a.dat", "b.dat"}, "можно указать не больше одного файла"},
       {{"a.dat", "--", "b.dat"}, "можно указать не больше одного файла"},
   };
@@ -306,8 +312,12 @@ TEST(ProgramCommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
       {"staff.dat --help", 0, usage, ""},
       {"--bogus", 2, "", "personnel: неизвестный ключ --bogus\n" + usage},
       {"--version=1", 2, "", "personnel: неизвестный ключ --version=1\n" + usage},
-      // Qt takes -platform and its value and starts without a display; what is left is ours.
+      // Checked before the windowing system starts: no display is needed to refuse them.
       {"-platform offscreen -bogus", 2, "", "personnel: неизвестный ключ -bogus\n" + usage},
+      {"-x", 2, "", "personnel: неизвестный ключ -x\n" + usage},
+      {"a.dat b.dat", 2, "", "personnel: можно указать не больше одного файла\n" + usage},
+      {"-style fusion a.dat -- b.dat", 2, "",
+       "personnel: можно указать не больше одного файла\n" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -346,6 +356,10 @@ TEST(ProgramCommandLineTest, WithoutADisplayTheProgramSaysSoInOneLineAndEndsWith
       {"staff.dat", "LC_ALL=C", english},
       {"staff.dat", absentDisplay, russian},
       {"-platform xcb staff.dat", "LC_ALL=ru_RU.UTF-8", russian},
+      // Names, not options: the command line is good, and only the display is missing.
+      {"-", "LC_ALL=ru_RU.UTF-8", russian},
+      {"-- -x", "LC_ALL=ru_RU.UTF-8", russian},
+      {"-reverse -style=fusion staff.dat", "LC_ALL=ru_RU.UTF-8", russian},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment + " personnel " + c.arguments);

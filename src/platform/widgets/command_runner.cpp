@@ -26,6 +26,8 @@ bool IsUserInput(QEvent::Type type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    // A move with a button held selects text in a box.
+    case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -38,6 +40,9 @@ bool IsUserInput(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+    // A drag over a box moves its caret to where the text would go.
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
     case QEvent::Drop:
       return true;
     default:

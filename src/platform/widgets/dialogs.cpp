@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "command_events.h"
+#include "native_widgets.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/test_seams.h"
@@ -21,6 +22,15 @@ DialogSeam& Seam() {
 QString MessageTitle() {
   const TForm* mainForm = Application->MainForm();
   return mainForm != nullptr ? ToQString(mainForm->Caption()) : QString();
+}
+
+// The window a dialog comes up over: the active one, or the main form's where none of the
+// program's is active (a file dropped from a file manager, the first command at start-up), so
+// that the dialog is centred over the window and not on the screen.
+QWidget* DialogParent() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  TForm* mainForm = Application->MainForm();
+  return mainForm != nullptr ? mainForm->Window() : nullptr;
 }
 
 // "Description|pattern|Description|pattern" as Qt's name filters. "*.*" means every file here,
@@ -49,7 +59,7 @@ void ShowMessageBox(MessageKind kind, const AnsiString& text) {
   }
   CursorScope cursor(Qt::ArrowCursor);
   QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                  MessageTitle(), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+                  MessageTitle(), ToQString(text), QMessageBox::Ok, DialogParent());
   box.exec();
 }
 
@@ -64,7 +74,7 @@ bool TFileDialog::Execute() {
     return true;
   }
   CursorScope cursor(Qt::ArrowCursor);
-  QFileDialog dialog(QApplication::activeWindow(), ToQString(Title));
+  QFileDialog dialog(DialogParent(), ToQString(Title));
   // Qt's own dialog everywhere, so that it behaves the same on every desktop.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::AnyFile);

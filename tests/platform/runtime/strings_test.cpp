@@ -320,6 +320,37 @@ TEST_F(SaveTest, ALoopOfLinksIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(std::filesystem::read_symlink(first), "b.txt");
 }
 
+// A save follows as many links as the system follows in one name, 40, and refuses a longer
+// chain as it refuses a loop.
+TEST_F(SaveTest, ASaveFollowsAChainOfFortyLinksAndRefusesALongerOne) {
+  Fill(1);
+  struct Case {
+    int links;
+    bool saved;
+  };
+  for (const Case& c : {Case{40, true}, Case{41, false}}) {
+    SCOPED_TRACE(c.links);
+    std::filesystem::remove_all(folder_.Path());
+    std::filesystem::create_directories(folder_.Path());
+    for (int link = 0; link < c.links; ++link) {
+      const std::string next =
+          link + 1 < c.links ? "link" + std::to_string(link + 1) : std::string("results.txt");
+      ASSERT_EQ(symlink(next.c_str(), folder_.File("link" + std::to_string(link)).c_str()), 0);
+    }
+    const std::string first = folder_.File("link0");
+    try {
+      list_.SaveToFile(first);
+      EXPECT_TRUE(c.saved) << "saved through " << c.links << " links";
+      EXPECT_EQ(ReadBytes(folder_.File("results.txt")), std::string(99, 'a') + "\r\n");
+    } catch (const EInOutError& error) {
+      EXPECT_FALSE(c.saved) << error.what();
+      EXPECT_EQ(error.Message(), Ansi("Не удалось сохранить файл «") + first +
+                                     Ansi("»: ссылки на файл замкнуты в круг"));
+      EXPECT_FALSE(std::filesystem::exists(folder_.File("results.txt")));
+    }
+  }
+}
+
 // TStringList keeps the index contract every TStrings keeps (support/strings_contract.h); the
 // memo's lines are held to it in memo_test.
 TEST(StringsIndexTest, IndexOutsideTheListRaisesEListErrorAndLeavesTheLinesAsTheyWere) {

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +26,7 @@
 #include <initializer_list>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -205,6 +207,9 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   QString title;
   QString stage;
   int bar = -1;
+  int movedBar = -1;
+  int nextStageBar = -1;
+  int nextStageMovedBar = -1;
   bool windowModal = false;
   bool overForm = false;
   QString button;
@@ -244,8 +249,16 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
     role = reader->role();
     readName = reader->text(QAccessible::Name);
     readStage = reader->text(QAccessible::Description);
+    // The bar moves on once the box is up, and starts again from nothing at the next stage.
+    const auto shownAt = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - shownAt < std::chrono::milliseconds(50)) {
+      ReportProgress(150);
+    }
+    movedBar = box->findChild<QProgressBar*>()->value();
     BeginProgress(Ansi("Вывод строк в список"), 10);
+    nextStageBar = box->findChild<QProgressBar*>()->value();
     ReportProgress(1);
+    nextStageMovedBar = box->findChild<QProgressBar*>()->value();
     readNextStage = reader->text(QAccessible::Description);
     form_->Memo->Lines->Add("done");
   };
@@ -253,6 +266,9 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   EXPECT_EQ(title, FromUtf8("Проверка элементов"));
   EXPECT_EQ(stage, FromUtf8("Чтение записей"));
   EXPECT_EQ(bar, 500);
+  EXPECT_EQ(movedBar, 750);
+  EXPECT_EQ(nextStageBar, 0);
+  EXPECT_EQ(nextStageMovedBar, 100);
   EXPECT_EQ(button, FromUtf8("Отмена"));
   // From the top: the stage, the bar, and the button at the bar's right end.
   EXPECT_LE(stageArea.bottom(), barArea.top());
@@ -443,6 +459,156 @@ TEST_F(LongCommandTest, InputToTheFormDuringACommandDoesNothing) {
     EXPECT_EQ(window_->focusWidget(), focusAtStart);
     EXPECT_EQ(form_->Memo->GetText().substr(0, before.size()), before);
     EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+// What the form shows that input could change.
+struct FormState {
+  QString editText;
+  int editCursor;
+  QString editSelection;
+  QString memoText;
+  int memoCursor;
+  int memoAnchor;
+  int memoScroll;
+  bool checked;
+  bool checkDown;
+  bool buttonDown;
+  QWidget* focus;
+  bool operator==(const FormState&) const = default;
+};
+
+void PrintTo(const FormState& state, std::ostream* out) {
+  *out << "edit \"" << state.editText.toStdString() << "\" at " << state.editCursor
+       << " selecting \"" << state.editSelection.toStdString() << "\", memo at " << state.memoCursor
+       << " from " << state.memoAnchor << " scrolled " << state.memoScroll
+       << (state.checked ? ", checked" : "") << (state.checkDown ? ", check down" : "")
+       << (state.buttonDown ? ", button down" : "") << ", memo of " << state.memoText.size()
+       << " characters, focus on "
+       << (state.focus != nullptr ? state.focus->objectName().toStdString() : "nothing");
+}
+
+// Each kind of input Qt delivers to a widget, sent to the form while a command runs, one kind a
+// command: the form shows the same before and after, and no handler runs, then or after it.
+TEST_F(LongCommandTest, EveryKindOfInputDuringACommandIsSwallowed) {
+  auto* check = window_->findChild<QCheckBox*>("Check");
+  auto* button = window_->findChild<QPushButton*>("Button");
+  QWidget* memoView = plainEdit_->viewport();
+  const QPoint inCheck = check->rect().center();
+  // Over the text in the box.
+  const QPoint inEdit(lineEdit_->width() / 4, lineEdit_->height() / 2);
+  const auto mouse = [](QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(widget, &event);
+  };
+  QPointingDevice* touchScreen = QTest::createTouchDevice();
+  struct Case {
+    const char* input;
+    std::function<void()> send;
+  };
+  const Case cases[] = {
+      {"a press and a release",
+       [&] {
+         mouse(check, QEvent::MouseButtonPress, inCheck, Qt::LeftButton);
+         mouse(check, QEvent::MouseButtonRelease, inCheck, Qt::NoButton);
+       }},
+      {"a press held", [&] { mouse(check, QEvent::MouseButtonPress, inCheck, Qt::LeftButton); }},
+      {"a double-click on the box's word",
+       [&] { mouse(lineEdit_, QEvent::MouseButtonDblClick, inEdit, Qt::LeftButton); }},
+      {"a double-click on the check box",
+       [&] { mouse(check, QEvent::MouseButtonDblClick, inCheck, Qt::LeftButton); }},
+      {"a move with the button held over the box",
+       [&] { mouse(lineEdit_, QEvent::MouseMove, inEdit, Qt::LeftButton); }},
+      {"the wheel",
+       [&] {
+         const QPointF at = memoView->rect().center();
+         QWheelEvent wheel(at, memoView->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(memoView, &wheel);
+       }},
+      {"keys", [&] { QTest::keyClicks(lineEdit_, QStringLiteral("xy")); }},
+      {"Backspace", [&] { QTest::keyClick(lineEdit_, Qt::Key_Backspace); }},
+      {"the button's shortcut",
+       [&] { QTest::keyClick(lineEdit_, Qt::Key_S, Qt::ControlModifier); }},
+      {"an input method's text",
+       [&] {
+         QInputMethodEvent event;
+         event.setCommitString(FromUtf8("ввод"));
+         QApplication::sendEvent(lineEdit_, &event);
+       }},
+      {"the context menu's Paste",
+       [&] { ChooseFromContextMenu(lineEdit_, QStringLiteral("Paste")); }},
+      {"a drag over the box",
+       [&] {
+         QMimeData data;
+         data.setText(FromUtf8("брошено"));
+         QDragEnterEvent enter(inEdit, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(lineEdit_, &enter);
+         QDragMoveEvent move(inEdit, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(lineEdit_, &move);
+       }},
+      {"a drop on the box",
+       [&] {
+         QMimeData data;
+         data.setText(FromUtf8("брошено"));
+         DropOnWindow(*window_, lineEdit_->geometry().center(), data);
+       }},
+      {"a touch on the check box",
+       [&] {
+         const QPoint at = check->mapTo(window_, inCheck);
+         QTest::touchEvent(window_, touchScreen).press(0, at, window_);
+         QTest::touchEvent(window_, touchScreen).release(0, at, window_);
+       }},
+  };
+  QApplication::clipboard()->setText(FromUtf8("вставлено"));
+  SetProgressWindowDelay(Milliseconds(60'000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    AnsiString lines;
+    for (int i = 0; i < 100; ++i) lines += std::to_string(i) + "\n";
+    form_->Memo->SetText(lines);
+    plainEdit_->verticalScrollBar()->setValue(0);
+    form_->Edit->SetText(Ansi("один два"));
+    lineEdit_->setCursorPosition(0);
+    lineEdit_->setFocus();
+    form_->Check->SetChecked(false);
+    DrawHeldLines();
+    int checkClicks = 0;
+    int commands = 0;
+    form_->Check->OnClick = [&] { ++checkClicks; };
+    const auto state = [&] {
+      return FormState{lineEdit_->text(),
+                       lineEdit_->cursorPosition(),
+                       lineEdit_->selectedText(),
+                       plainEdit_->toPlainText(),
+                       plainEdit_->textCursor().position(),
+                       plainEdit_->textCursor().anchor(),
+                       plainEdit_->verticalScrollBar()->value(),
+                       check->isChecked(),
+                       check->isDown(),
+                       button->isDown(),
+                       QApplication::focusWidget()};
+    };
+    std::optional<FormState> before;
+    form_->Button->OnClick = [&] {
+      ++commands;
+      // As the command begins: the click that started it has given its button the focus.
+      before = state();
+      c.send();
+      // Reports let what the input posted be handled while the command runs.
+      BeginProgress(Ansi("Проверка"), 10);
+      const auto start = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - start < Milliseconds(100)) ReportProgress(1);
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(checkClicks, 0);
     EXPECT_TRUE(messages_.empty());
   }
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,8 @@ class DialogsTest : public ProbeFormTest {};
 // arrow cursor while it waits for the click.
 TEST_F(DialogsTest, MessageAndErrorBoxesAreModalWithTheTextUnderTheWindowCaption) {
   SetDialogSeam({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   struct Case {
     const char* kind;
     std::function<void()> show;
@@ -53,6 +56,7 @@ TEST_F(DialogsTest, MessageAndErrorBoxesAreModalWithTheTextUnderTheWindowCaption
     QMessageBox::StandardButton button = QMessageBox::NoButton;
     Qt::WindowModality modality = Qt::NonModal;
     Qt::CursorShape cursor = Qt::BlankCursor;
+    QWidget* over = nullptr;
     const ModalAnswer answer([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       if (box == nullptr) {
@@ -65,6 +69,7 @@ TEST_F(DialogsTest, MessageAndErrorBoxesAreModalWithTheTextUnderTheWindowCaption
       buttons = box->buttons();
       if (buttons.size() == 1) button = box->standardButton(buttons.first());
       modality = box->windowModality();
+      over = box->parentWidget();
       if (const QCursor* shown = QGuiApplication::overrideCursor()) cursor = shown->shape();
       box->button(QMessageBox::Ok)->click();
     });
@@ -78,6 +83,8 @@ TEST_F(DialogsTest, MessageAndErrorBoxesAreModalWithTheTextUnderTheWindowCaption
     EXPECT_EQ(buttons.size(), 1);
     EXPECT_EQ(button, QMessageBox::Ok);
     EXPECT_EQ(modality, Qt::ApplicationModal);
+    // Centred over the window, not on the screen.
+    EXPECT_EQ(over, window_);
     EXPECT_EQ(cursor, Qt::ArrowCursor);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }

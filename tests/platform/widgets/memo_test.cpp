@@ -11,10 +11,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -472,6 +474,48 @@ TEST_F(MemoSaveToFileTest, FailureNamesTheFileAndLeavesTheFolderAsItWas) {
   }
   EXPECT_EQ(ReadBytes((existingFolder / "old.txt").string()), "old");
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"отчёт"});
+}
+
+// The refusal counts the lines with the noun each count takes.
+TEST_F(MemoSaveToFileTest, RefusalForMemoryCountsTheLinesInTheNounsFormForTheCount) {
+  struct Case {
+    int lines;
+    const char* count;
+  };
+  const Case cases[] = {{1, "1 строку"},   {2, "2 строки"},   {5, "5 строк"},   {11, "11 строк"},
+                        {21, "21 строку"}, {22, "22 строки"}, {25, "25 строк"}, {111, "111 строк"}};
+  const FakeMemory none(FakeMemory::MachineWithAvailable(0), std::map<int, std::uint64_t>{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    form_->Memo->Clear();
+    for (int i = 0; i < c.lines; ++i) form_->Memo->Lines->Add("line");
+    try {
+      form_->Memo->Lines->SaveToFile(Target("отчёт.txt"));
+      ADD_FAILURE() << "saved";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), Ansi(std::string("Список слишком велик: на ") + c.count +
+                                      " нужно 1 МБ памяти, свободно 0 МБ"));
+    }
+  }
+}
+
+// The drawing stage counts lines, as its reports do: the bar fills block by block and is full
+// only once the last block is on the screen.
+TEST_F(MemoDrawingTest, DrawingReportsTheLinesDrawnOutOfAllItHolds) {
+  constexpr std::uint64_t kLines = 100'000;
+  for (std::uint64_t i = 0; i < kLines; ++i) form_->Memo->Lines->Add(std::to_string(i));
+  RecordingSink sink(std::numeric_limits<std::size_t>::max());
+  {
+    const ProgressScope scope(sink);
+    DrawHeldLines();
+  }
+  const RecordingSink::Stage* drawing = sink.Find(Ansi("Вывод строк в список"));
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(drawing->total, kLines);
+  ASSERT_GE(drawing->done.size(), 2u);
+  EXPECT_LT(drawing->done.front(), kLines);
+  EXPECT_TRUE(std::is_sorted(drawing->done.begin(), drawing->done.end()));
+  EXPECT_EQ(drawing->done.back(), kLines);
 }
 
 TEST_F(MemoDrawingTest, LongListingIsDrawnInBlocksThatReportProgressAndCanBeCancelled) {
