@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 // For the widgets library's own .cpp files: the places where a running command lets the event
 // loop run (a progress report, a modal box, the event handling after its work). A handler that
 // an event sets off there waits for the command to end (see RunHandler); outside a command the
@@ -18,7 +21,15 @@ class CommandEventsScope {
 // A modal window of the running command (a message box, a file dialog) is open while this lives.
 // The lines listed so far are drawn first, so that the user reads them beside the window; the
 // drawing reports progress, and so may raise EAbort, or bad_alloc when the editor lacks room.
+// Afterwards the window that was active before (or the main form's) is active again and takes the
+// keys: Qt leaves
+// that to the window manager, and without one (or with one that gave the X focus while the modal
+// window still blocked it) no window of the program would be active.
 class ModalWindowScope : public CommandEventsScope {
  public:
   ModalWindowScope();
+  ~ModalWindowScope();
+
+ private:
+  QPointer<QWidget> active_;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "announcer.h"
 #include "command_events.h"
 #include "memo_listing.h"
 #include "native_widgets.h"
@@ -119,9 +120,13 @@ class CommandScope {
   CommandScope& operator=(const CommandScope&) = delete;
 
   void Cancel() {
+    if (TForm* form = Application->MainForm()) form->Announce(Ansi("Команда отменена"));
     WithdrawListing();
     std::for_each(undoSteps.rbegin(), undoSteps.rend(), [](const auto& step) { step(); });
   }
+
+  // A failed command says nothing but its error.
+  void DropAnnouncement() { announcement_.Drop(); }
 
   // Memory ran out: the held lines go first, which gives their memory back.
   void WithdrawForWantOfMemory() {
@@ -130,6 +135,7 @@ class CommandScope {
   }
 
  private:
+  AnnouncementHold announcement_;  // told last, once the cursor and the input are back
   CursorScope cursor_{Qt::WaitCursor};
   FormInputBlocker blocker_;
 };
@@ -235,7 +241,10 @@ void RunCommand(const std::function<void()>& handler) noexcept {
         QCoreApplication::processEvents();
       }
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+      command.DropAnnouncement();
+      std::rethrow_exception(failure);
+    }
   } catch (...) {
     ShowCurrentException();
   }
@@ -251,7 +260,18 @@ CommandEventsScope::~CommandEventsScope() {
   if (entered_) commandState = CommandState::Running;
 }
 
-ModalWindowScope::ModalWindowScope() { DrawHeldLines(); }
+ModalWindowScope::ModalWindowScope() : active_(QApplication::activeWindow()) {
+  if (active_.isNull() && Application->MainForm() != nullptr) {
+    active_ = Application->MainForm()->Window();
+  }
+  DrawHeldLines();
+}
+
+ModalWindowScope::~ModalWindowScope() {
+  if (!active_.isNull() && active_->isVisible() && !active_->isActiveWindow()) {
+    active_->activateWindow();
+  }
+}
 
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;

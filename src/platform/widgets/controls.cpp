@@ -18,11 +18,6 @@
 
 namespace {
 
-// The radio buttons of a group, in their order.
-QList<QRadioButton*> RadioItems(const QGroupBox& group) {
-  return group.findChildren<QRadioButton*>();
-}
-
 // The plain widget a radio group's items lie on, inside the group box. On the box itself they
 // would be labelled by it (Qt names a group box the label of the buttons it holds), and a screen
 // reader entering the group would speak its caption twice: once for the group, once as the
@@ -43,16 +38,13 @@ class RadioItemsAreaAccessible : public QAccessibleWidget {
   }
 };
 
-// Qt's accessibility cache owns the interface and deletes it with the widget.
-QAccessibleInterface* RadioItemsAreaInterface(const QString&, QObject* object) {
-  auto* area = dynamic_cast<RadioItemsArea*>(object);
-  return area != nullptr ? new RadioItemsAreaAccessible(area) : nullptr;
+// The radio buttons of a group, in their order.
+QList<QRadioButton*> RadioItems(const QGroupBox& group) {
+  return RadioItemsAreaOf(group)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
 }
 
-// A group box with a radio button for each item; the first item takes the group's focus.
+// A group box with a radio button for each item; the items take the group's focus.
 std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesign& design) {
-  [[maybe_unused]] static const bool itemsAreasKnown =
-      (QAccessible::installFactory(RadioItemsAreaInterface), true);
   std::unique_ptr<TControl::Native> native = MakeNative<QGroupBox>(owner, design);
   auto* itemsArea = new RadioItemsArea(native->widget);
   (new QVBoxLayout(native->widget))->addWidget(itemsArea);
@@ -62,7 +54,7 @@ std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesi
     layout->addWidget(new QRadioButton(QString::fromUtf8(item), itemsArea));
   }
   const auto items = RadioItems(*static_cast<QGroupBox*>(native->widget));
-  if (!items.isEmpty()) native->focusWidget = items.first();
+  if (!items.isEmpty()) native->focusWidgets = QList<QWidget*>(items.begin(), items.end());
   return native;
 }
 
@@ -87,6 +79,16 @@ QKeySequence ShortcutKeys(StandardShortcut shortcut) {
 }
 
 }  // namespace
+
+QWidget* RadioItemsAreaOf(const QGroupBox& group) {
+  return group.findChild<RadioItemsArea*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Qt's accessibility cache owns the interface and deletes it with the widget.
+QAccessibleInterface* RadioItemsAreaInterface(const QString&, QObject* object) {
+  auto* area = dynamic_cast<RadioItemsArea*>(object);
+  return area != nullptr ? new RadioItemsAreaAccessible(area) : nullptr;
+}
 
 TControl::TControl(const ControlDesign& design, std::unique_ptr<Native> native)
     : tabOrder_(design.TabOrder), labelFor_(design.LabelFor), native_(std::move(native)) {}
