@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/widgets/dialog_seam.h"
+#include "platform/widgets/progress_window.h"
 #include "support/form1_fixture.h"
+#include "support/modal_answer.h"
 #include "support/records.h"
 #include "support/screen_reader.h"
 #include "window/unit1.h"
@@ -233,6 +238,81 @@ TEST_F(AnnouncementsTest, EachCommandTellsItsResultWithoutMovingTheFocus) {
     std::vector<std::string> messages;
     for (const auto& message : dialogs_.messages) messages.push_back(message.text);
     EXPECT_EQ(messages, c.messages);
+  }
+}
+
+// A text told while the window is not active (a dialog has just closed and the window manager has
+// yet to give the focus back) waits until the window is active again, so that the screen reader
+// speaks it after the focus, not cut short by it; the latest text of those told meanwhile.
+TEST_F(AnnouncementsTest, TextWaitsUntilTheWindowIsActiveAgain) {
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ScreenReader reader;
+  Form1->Announce(Ansi("первое"));
+  Form1->Announce(Ansi("второе"));
+  QTest::qWait(100);
+  EXPECT_EQ(reader.TakeTold(), Told{});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.TakeTold().empty(); }, 2000));
+  // Nothing is left to tell once it has been told.
+  QTest::qWait(100);
+  EXPECT_EQ(reader.TakeTold(), Told{});
+}
+
+// A long command (its progress window shown) tells that it ended, with its result, or that it
+// was cancelled; the window is active again after the progress window closes.
+TEST_F(AnnouncementsTest, LongCommandTellsItsResultOrItsCancel) {
+  ProgressWindow::SetDelay(std::chrono::milliseconds(0));
+  std::vector<EmployeeRecord> records = RandomRecords(50'000);
+  const std::string fileName = folder_.WriteFile("many.dat", FileImage(records));
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "let finish");
+    Form1->Memo1->Clear();
+    bool shown = false;
+    const ModalAnswer progress(
+        [&](QWidget* box) {
+          shown = true;
+          if (cancel) {
+            QTest::mouseClick(box->findChild<QAbstractButton*>("Cancel"), Qt::LeftButton);
+          }
+        },
+        ModalAnswer::TopLevelNamed("ProgressWindow"));
+    ScreenReader reader;
+    AnswerFileDialog(fileName);
+    Press("Button5");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Find("Button5"); }));
+    QTest::qWait(50);
+    EXPECT_EQ(reader.TakeTold(),
+              cancel ? Told{"Команда отменена"} : Told{"Все сведения: 50000 записей"});
+  }
+  ProgressWindow::SetDelay(ProgressWindow::kDefaultDelay);
+}
+
+// After a real message box or file dialog closes, the window is active again and takes keys, also
+// where no window manager gives it the focus back (as here).
+TEST_F(AnnouncementsTest, WindowIsActiveAgainAfterAMessageBoxOrAFileDialog) {
+  struct Case {
+    const char* window;
+    const char* button;
+    std::function<void(QWidget*)> answer;
+  };
+  const Case cases[] = {
+      {"message box", "Button1", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }},
+      {"file dialog", "Button5", [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+  };
+  SetDialogSeam({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const ModalAnswer answer(c.answer);
+    Press(c.button);
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_));
+    EXPECT_EQ(QApplication::focusWidget(), Find(c.button));
   }
 }
 

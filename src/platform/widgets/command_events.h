@@ -18,18 +18,27 @@ class CommandEventsScope {
   bool entered_;
 };
 
+// The window active when this began, if any, is active again when it ends and takes the keys. A
+// closing dialog, message box or progress window leaves that to the window manager, and without
+// one no window of the program would be active.
+class ActiveWindowScope {
+ public:
+  ActiveWindowScope();
+  ~ActiveWindowScope();
+  ActiveWindowScope(const ActiveWindowScope&) = delete;
+  ActiveWindowScope& operator=(const ActiveWindowScope&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+};
+
 // A modal window of the running command (a message box, a file dialog) is open while this lives.
 // The lines listed so far are drawn first, so that the user reads them beside the window; the
 // drawing reports progress, and so may raise EAbort, or bad_alloc when the editor lacks room.
-// Afterwards the window that was active before (or the main form's) is active again and takes the
-// keys: Qt leaves
-// that to the window manager, and without one (or with one that gave the X focus while the modal
-// window still blocked it) no window of the program would be active.
 class ModalWindowScope : public CommandEventsScope {
  public:
   ModalWindowScope();
-  ~ModalWindowScope();
 
  private:
-  QPointer<QWidget> active_;
+  ActiveWindowScope active_;
 };

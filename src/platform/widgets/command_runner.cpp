@@ -136,6 +136,7 @@ class CommandScope {
 
  private:
   AnnouncementHold announcement_;  // told last, once the cursor and the input are back
+  ActiveWindowScope active_;       // after the progress window
   CursorScope cursor_{Qt::WaitCursor};
   FormInputBlocker blocker_;
 };
@@ -260,18 +261,15 @@ CommandEventsScope::~CommandEventsScope() {
   if (entered_) commandState = CommandState::Running;
 }
 
-ModalWindowScope::ModalWindowScope() : active_(QApplication::activeWindow()) {
-  if (active_.isNull() && Application->MainForm() != nullptr) {
-    active_ = Application->MainForm()->Window();
+ActiveWindowScope::ActiveWindowScope() : window_(QApplication::activeWindow()) {}
+
+ActiveWindowScope::~ActiveWindowScope() {
+  if (!window_.isNull() && window_->isVisible() && !window_->isActiveWindow()) {
+    window_->activateWindow();
   }
-  DrawHeldLines();
 }
 
-ModalWindowScope::~ModalWindowScope() {
-  if (!active_.isNull() && active_->isVisible() && !active_->isActiveWindow()) {
-    active_->activateWindow();
-  }
-}
+ModalWindowScope::ModalWindowScope() { DrawHeldLines(); }
 
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;
