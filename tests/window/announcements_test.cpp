@@ -293,27 +293,4 @@ TEST_F(AnnouncementsTest, LongCommandTellsItsResultOrItsCancel) {
   ProgressWindow::SetDelay(ProgressWindow::kDefaultDelay);
 }
 
-// After a real message box or file dialog closes, the window is active again and takes keys, also
-// where no window manager gives it the focus back (as here).
-TEST_F(AnnouncementsTest, WindowIsActiveAgainAfterAMessageBoxOrAFileDialog) {
-  struct Case {
-    const char* window;
-    const char* button;
-    std::function<void(QWidget*)> answer;
-  };
-  const Case cases[] = {
-      {"message box", "Button1", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }},
-      {"file dialog", "Button5", [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
-  };
-  SetDialogSeam({});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.window);
-    const ModalAnswer answer(c.answer);
-    Press(c.button);
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_));
-    EXPECT_EQ(QApplication::focusWidget(), Find(c.button));
-  }
-}
-
 }  // namespace

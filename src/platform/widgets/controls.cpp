@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "native_widgets.h"
 #include "platform/widgets/command_runner.h"
@@ -43,6 +44,19 @@ QList<QRadioButton*> RadioItems(const QGroupBox& group) {
   return RadioItemsAreaOf(group)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
 }
 
+// The group is one stop of the Tab order, at its checked item (its first while none is checked),
+// wherever Tab or Shift+Tab comes from, as on every desktop: Qt's chain would enter the group at
+// whichever item comes first in Tab's direction. The other items take the focus from a click or
+// the arrow keys, which move between the items.
+void KeepTabStopOnCheckedItem(const QList<QRadioButton*>& items) {
+  auto stop =
+      std::find_if(items.begin(), items.end(), [](auto* item) { return item->isChecked(); });
+  if (stop == items.end()) stop = items.begin();
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    (*it)->setFocusPolicy(it == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
 // A group box with a radio button for each item; the items take the group's focus.
 std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesign& design) {
   std::unique_ptr<TControl::Native> native = MakeNative<QGroupBox>(owner, design);
@@ -55,6 +69,10 @@ std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesi
   }
   const auto items = RadioItems(*static_cast<QGroupBox*>(native->widget));
   if (!items.isEmpty()) native->focusWidgets = QList<QWidget*>(items.begin(), items.end());
+  for (QRadioButton* item : items) {
+    QObject::connect(item, &QRadioButton::toggled, [items] { KeepTabStopOnCheckedItem(items); });
+  }
+  KeepTabStopOnCheckedItem(items);
   return native;
 }
 

@@ -16,8 +16,8 @@
 
 struct TControl::Native {
   QWidget* widget;  // owned by its parent window
-  // What takes the focus, in tab order: the widget, or a radio group's items. Of a group's items
-  // Tab stops only at the checked one, so that all of them stand in the group's place.
+  // What takes the focus, in tab order: the widget, or a radio group's items (of which Tab stops
+  // at one, see controls.cpp).
   QList<QWidget*> focusWidgets;
 };
 
