@@ -70,16 +70,21 @@ void BisectForStartDate(std::span<const EmployeeRecord> records, const StartDate
   }
 }
 
-void LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
+int LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
   const RecordArray records = LoadAllRecords(dataFileName);
   lines->Add(Ansi("Искомый работник:"));
   const int matches = ScanForStartDate(
       records, key, [lines](const EmployeeRecord& record) { ShowRecord(record, lines); });
   if (matches == 0) lines->Add(Ansi("Такого человека нет в Вашей корпорации"));
+  return matches;
 }
 
-void BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
+int BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines) {
   const RecordArray records = LoadAllRecords(dataFileName);
-  BisectForStartDate(records, key,
-                     [lines](const EmployeeRecord& record) { ShowRecord(record, lines); });
+  int found = 0;
+  BisectForStartDate(records, key, [lines, &found](const EmployeeRecord& record) {
+    ShowRecord(record, lines);
+    ++found;
+  });
+  return found;
 }

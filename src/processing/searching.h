@@ -70,6 +70,7 @@ void BisectForStartDate(std::span<const EmployeeRecord> records, const StartDate
 
 // The commands: load the data file afresh and list into `lines`. The straight scan writes the
 // heading "Искомый работник:" and, when nothing matched, "Такого человека нет в Вашей
-// корпорации"; the bisection writes only the records it finds.
-void LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines);
-void BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines);
+// корпорации"; the bisection writes only the records it finds. Each returns how many records it
+// listed.
+int LinearSearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines);
+int BinarySearch(const FilePath& dataFileName, const StartDateKey& key, TStrings* lines);

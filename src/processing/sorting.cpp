@@ -19,12 +19,14 @@ void ListRecords(const RecordArray& records, const SortOrder& order, TStrings* l
 
 }  // namespace
 
-void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines) {
+std::size_t StraightSelectionSort(const FilePath& dataFileName, TStrings* lines) {
   const RecordArray records = LoadAllRecords(dataFileName);
   ListRecords(records, OrderByDepartment(records), lines);
+  return records.size();
 }
 
-void QuickSort(const FilePath& dataFileName, TStrings* lines) {
+std::size_t QuickSort(const FilePath& dataFileName, TStrings* lines) {
   const RecordArray records = LoadAllRecords(dataFileName);
   ListRecords(records, OrderByStartDate(records).sources, lines);
+  return records.size();
 }

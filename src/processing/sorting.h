@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -39,6 +40,6 @@ QuickSortOrder OrderByStartDate(std::span<const EmployeeRecord> records);
 
 // The commands: load the data file afresh, decide the order as above, and list every record
 // into `lines` in that order, reading each where it was loaded. The data file itself is never
-// written.
-void StraightSelectionSort(const FilePath& dataFileName, TStrings* lines);
-void QuickSort(const FilePath& dataFileName, TStrings* lines);
+// written. Each returns how many records it listed.
+std::size_t StraightSelectionSort(const FilePath& dataFileName, TStrings* lines);
+std::size_t QuickSort(const FilePath& dataFileName, TStrings* lines);

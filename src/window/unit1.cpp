@@ -1,5 +1,6 @@
 #include "window/unit1.h"
 
+#include <filesystem>
 #include <optional>
 #include <type_traits>
 
@@ -27,6 +28,21 @@ Dialog* DialogFromDesign(Dialog& dialog, const FileDialogDesign& design) {
   dialog.DefaultExt = Ansi(design.DefaultExt);
   dialog.Filter = Ansi(design.Filter);
   return &dialog;
+}
+
+// A file's name without its folder, as a listener hears it.
+AnsiString BaseName(const FilePath& fileName) {
+  return DisplayFileName(std::filesystem::path(fileName).filename().string());
+}
+
+AnsiString RecordCount(std::uint64_t records) {
+  return CountedNoun(records, Ansi("запись"), Ansi("записи"), Ansi("записей"));
+}
+
+// What a search tells a listener: how many it listed, or the listing's own words for none.
+AnsiString SearchResult(int found) {
+  return found > 0 ? Ansi("Найдено: ") + RecordCount(static_cast<std::uint64_t>(found))
+                   : Ansi("Такого человека нет в Вашей корпорации");
 }
 
 }  // namespace
@@ -85,6 +101,7 @@ void TForm1::Button1Click() {
     while (Memo1->Lines->Count() > listedBefore) Memo1->Lines->Delete(Memo1->Lines->Count() - 1);
     throw;
   }
+  Announce(Ansi("Добавлена запись: ") + FullNameText(CurrentRecord));
   Edit1->SetText("");
   Edit2->SetText("");
   Edit3->SetText("");
@@ -103,10 +120,14 @@ void TForm1::Button2Click() {
     return;
   }
   Memo1->Lines->Add(Ansi("Создали новый файл: ") + DisplayFileName(DataFileName));
+  Announce(Ansi("Создали новый файл: ") + BaseName(DataFileName));
 }
 
 // "Очистить Memo"
-void TForm1::Button3Click() { Memo1->Clear(); }
+void TForm1::Button3Click() {
+  Memo1->Clear();
+  Announce(Ansi("Результаты очищены"));
+}
 
 // "Сохранить результаты"
 void TForm1::Button4Click() {
@@ -116,6 +137,10 @@ void TForm1::Button4Click() {
                            SaveDialog1->FilterIndex == SaveDialog1Design.Utf8FilterIndex
                                ? TextFileEncoding::Utf8
                                : TextFileEncoding::Windows1251);
+  const int lines = Memo1->Lines->Count();
+  Announce(Ansi("Сохранено в ") + BaseName(SaveDialog1->FileName) + Ansi(": ") +
+           CountedNoun(static_cast<std::uint64_t>(lines), Ansi("строка"), Ansi("строки"),
+                       Ansi("строк")));
 }
 
 // "Открыть"
@@ -137,7 +162,9 @@ void TForm1::OpenDataFile(const FilePath& fileName) {
     return;
   }
   Memo1->Lines->Add(Ansi("--------- Все сведения ---------"));
-  while (file->ReadNext(CurrentRecord)) ShowRecord(CurrentRecord, Memo1->Lines);
+  std::uint64_t listed = 0;
+  for (; file->ReadNext(CurrentRecord); ++listed) ShowRecord(CurrentRecord, Memo1->Lines);
+  Announce(Ansi("Все сведения: ") + RecordCount(listed));
 }
 
 void TForm1::FormFilesDropped(const std::vector<FilePath>& files) {
@@ -153,12 +180,15 @@ void TForm1::FormFilesDropped(const std::vector<FilePath>& files) {
 void TForm1::Button6Click() {
   switch (RadioGroup1->ItemIndex()) {
     case 0:
-      StraightSelectionSort(DataFileName, Memo1->Lines);
+      Announce(Ansi("Отсортировано методом прямого выбора: ") +
+               RecordCount(StraightSelectionSort(DataFileName, Memo1->Lines)));
       break;
     case 1:
-      QuickSort(DataFileName, Memo1->Lines);
+      Announce(Ansi("Отсортировано методом QuickSort: ") +
+               RecordCount(QuickSort(DataFileName, Memo1->Lines)));
       break;
     default:
+      Announce(Ansi("Способ сортировки не выбран"));
       break;
   }
 }
@@ -170,10 +200,14 @@ void TForm1::Button7Click() {
 }
 
 // "Найти" of the linear search
-void TForm1::Button8Click() { LinearSearch(DataFileName, SearchKeyOf(*this), Memo1->Lines); }
+void TForm1::Button8Click() {
+  Announce(SearchResult(LinearSearch(DataFileName, SearchKeyOf(*this), Memo1->Lines)));
+}
 
 // "Найти" of the binary search
-void TForm1::Button9Click() { BinarySearch(DataFileName, SearchKeyOf(*this), Memo1->Lines); }
+void TForm1::Button9Click() {
+  Announce(SearchResult(BinarySearch(DataFileName, SearchKeyOf(*this), Memo1->Lines)));
+}
 
 // "Линейный поиск:"
 void TForm1::CheckBox1Click() {

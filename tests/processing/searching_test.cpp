@@ -207,6 +207,7 @@ class SearchCommandTest : public testing::Test {
   TempFolder folder_;
 };
 
+// Each search returns how many records it listed, which the window tells a screen reader.
 TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFoundLine) {
   const std::vector<EmployeeRecord> oneMatch = RecordsMatchingAt(3, {1});
   const std::vector<EmployeeRecord> twoMatches = RecordsMatchingAt(4, {0, 2});
@@ -215,22 +216,21 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
     std::vector<EmployeeRecord> file;
     StartDateKey key;
     std::vector<AnsiString> expected;
+    int found;
   } cases[] = {
       {"two matches",
        twoMatches,
        SeventhOfJuly2007,
-       {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])}},
-      {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}},
-      {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}},
-      {"an empty file converts no key text",
-       {},
-       SearchKey("", "Edit8", "Edit9"),
-       {heading_, notFound_}},
+       {heading_, RecordLine(twoMatches[0]), RecordLine(twoMatches[2])},
+       2},
+      {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}, 1},
+      {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}, 0},
+      {"an empty file converts no key text", {}, SearchKey("", "Edit8", "Edit9"), {heading_, notFound_}, 0},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
     TStringList lines;
-    LinearSearch(WriteDataFile(testCase.file), testCase.key, &lines);
+    EXPECT_EQ(LinearSearch(WriteDataFile(testCase.file), testCase.key, &lines), testCase.found);
     EXPECT_EQ(Listed(lines), testCase.expected);
   }
 }
@@ -238,12 +238,12 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
 TEST_F(SearchCommandTest, BinarySearchListsOnlyTheRecordsItFinds) {
   const std::vector<EmployeeRecord> firstThreeMatch = RecordsMatchingAt(4, {0, 1, 2});
   TStringList lines;
-  BinarySearch(WriteDataFile(firstThreeMatch), SeventhOfJuly2007, &lines);
+  EXPECT_EQ(BinarySearch(WriteDataFile(firstThreeMatch), SeventhOfJuly2007, &lines), 2);
   EXPECT_EQ(Listed(lines), (std::vector<AnsiString>{RecordLine(firstThreeMatch[1]),
                                                     RecordLine(firstThreeMatch[2])}));
 
   lines.Clear();
-  BinarySearch(WriteDataFile(RecordsMatchingAt(4, {2})), SeventhOfJuly2007, &lines);
+  EXPECT_EQ(BinarySearch(WriteDataFile(RecordsMatchingAt(4, {2})), SeventhOfJuly2007, &lines), 0);
   EXPECT_EQ(lines.Count(), 0);
 }
 

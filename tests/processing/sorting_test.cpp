@@ -315,7 +315,7 @@ TEST(OrderByStartDateDepthTest, EqualDatesHalveEveryRange) {
   }
 }
 
-using Command = void (*)(const AnsiString&, TStrings*);
+using Command = std::size_t (*)(const AnsiString&, TStrings*);
 const Command SelectionSortCommand = &StraightSelectionSort;
 const Command QuickSortCommand = &QuickSort;
 

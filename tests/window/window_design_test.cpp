@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -80,12 +81,13 @@ TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
   }
   std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
 
-  // A radio group is entered through its first item.
-  const auto stopName = [](QWidget* widget) -> QString {
+  // A radio group stands in the chain as its items, one after another.
+  QWidget* group = Find("RadioGroup1");
+  const auto stopName = [group](QWidget* widget) -> QString {
     if (qobject_cast<QRadioButton*>(widget) == nullptr) return widget->objectName();
-    QWidget* group = widget->parentWidget();
-    while (qobject_cast<QGroupBox*>(group) == nullptr) group = group->parentWidget();
-    return group->findChildren<QRadioButton*>().first() == widget ? group->objectName() : "";
+    return group->isAncestorOf(widget) && group->findChildren<QRadioButton*>().first() == widget
+               ? group->objectName()
+               : "";
   };
   QWidget* widget = Find(stops.front()->Name);
   std::vector<std::string> visited = {stops.front()->Name};
@@ -102,6 +104,60 @@ TEST_F(Form1Test, TabKeyVisitsControlsInDesignOrder) {
                          "Button3",   "Button4", "Button5", "Button6",     "Button7", "Edit4",
                          "CheckBox1", "Edit5",   "Button8", "RadioGroup1", "Edit6",   "Edit7",
                          "CheckBox2", "Button9", "Edit8",   "Edit9"}));
+}
+
+// Tab and Shift+Tab, pressed round the window, stop once in the sort choice, at its checked item
+// whichever it is (at its first where none is), in the same place between «Линейный поиск:» and
+// the month; arrow keys move within the choice.
+TEST_F(Form1Test, SortChoiceKeepsItsTabPlaceWhicheverItemIsChecked) {
+  ASSERT_TRUE(ShowActive());
+  const auto focusName = [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return std::string("(none)");
+    if (auto* item = qobject_cast<QRadioButton*>(focus))
+      return "Сортировка: " + item->text().toStdString();
+    return focus->objectName().toStdString();
+  };
+  const auto pressRound = [&](Qt::Key key) {
+    Find("Edit1")->setFocus();
+    std::vector<std::string> visited;
+    do {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      visited.push_back(focusName());
+    } while (visited.back() != "Edit1" && visited.size() < 40);
+    return visited;
+  };
+  struct Case {
+    int checked;
+    const char* item;
+  };
+  const Case cases[] = {
+      {-1, "Сортировка: Метод прямого выбора"},
+      {0, "Сортировка: Метод прямого выбора"},
+      {1, "Сортировка: QuickSort"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checked);
+    Form1->RadioGroup1->SetItemIndex(c.checked);
+    const std::vector<std::string> forward = {
+        "Edit2",   "Edit3",     "Button1", "Memo1", "Button2",   "Button3", "Button4",
+        "Button5", "Button6",   "Button7", "Edit4", "CheckBox1", c.item,    "Edit6",
+        "Edit7",   "CheckBox2", "Edit8",   "Edit9", "Edit1"};
+    EXPECT_EQ(pressRound(Qt::Key_Tab), forward);
+    std::vector<std::string> backward(forward.rbegin() + 1, forward.rend());
+    backward.push_back("Edit1");
+    EXPECT_EQ(pressRound(Qt::Key_Backtab), backward);
+  }
+
+  QList<QRadioButton*> items = Find("RadioGroup1")->findChildren<QRadioButton*>();
+  Form1->RadioGroup1->SetItemIndex(0);
+  items[0]->setFocus();
+  QTest::keyClick(items[0], Qt::Key_Down);
+  EXPECT_EQ(focusName(), "Сортировка: QuickSort");
+  EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 1);
+  QTest::keyClick(items[1], Qt::Key_Up);
+  EXPECT_EQ(focusName(), "Сортировка: Метод прямого выбора");
+  EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 0);
 }
 
 // What a screen reader gets through Qt's accessibility interfaces: a frame named by the caption,

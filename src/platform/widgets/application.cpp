@@ -1,5 +1,6 @@
 #include "platform/widgets/application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "native_widgets.h"
 #include "platform/runtime/locale_text.h"
 #include "platform/widgets/command_runner.h"
 #include "platform/widgets/dialogs.h"
@@ -87,6 +89,12 @@ void TApplication::Initialize(int& argc, char** argv, const char* desktopFileNam
   formerHandler = qInstallMessageHandler(HoldStartMessage);
   native_->application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(formerHandler);
+  // Qt asks the factory installed last first, and QApplication installs the one for Qt's own
+  // widgets as it is made: ours come after it, so that they answer for the form's window and a
+  // radio group's items' area, which Qt's would take for plain widgets. Each knows one class of
+  // its own, so their order among themselves does not matter.
+  QAccessible::installFactory(FormWindowInterface);
+  QAccessible::installFactory(RadioItemsAreaInterface);
   for (const StartMessage& held : startMessages) {
     const QMessageLogContext context(held.file, held.line, held.function, held.category);
     formerHandler(held.type, context, held.text);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "announcer.h"
 #include "command_events.h"
 #include "memo_listing.h"
 #include "native_widgets.h"
@@ -124,9 +125,13 @@ class CommandScope {
   CommandScope& operator=(const CommandScope&) = delete;
 
   void Cancel() {
+    if (TForm* form = Application->MainForm()) form->Announce(Ansi("Команда отменена"));
     WithdrawListing();
     std::for_each(undoSteps.rbegin(), undoSteps.rend(), [](const auto& step) { step(); });
   }
+
+  // A failed command says nothing but its error.
+  void DropAnnouncement() { announcement_.Drop(); }
 
   // Memory ran out: the held lines go first, which gives their memory back.
   void WithdrawForWantOfMemory() {
@@ -135,6 +140,8 @@ class CommandScope {
   }
 
  private:
+  AnnouncementHold announcement_;  // told last, once the cursor and the input are back
+  ActiveWindowScope active_;       // after the progress window
   CursorScope cursor_{Qt::WaitCursor};
   FormInputBlocker blocker_;
 };
@@ -240,7 +247,10 @@ void RunCommand(const std::function<void()>& handler) noexcept {
         QCoreApplication::processEvents();
       }
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+      command.DropAnnouncement();
+      std::rethrow_exception(failure);
+    }
   } catch (...) {
     ShowCurrentException();
   }
@@ -254,6 +264,14 @@ CommandEventsScope::CommandEventsScope() : entered_(commandState == CommandState
 
 CommandEventsScope::~CommandEventsScope() {
   if (entered_) commandState = CommandState::Running;
+}
+
+ActiveWindowScope::ActiveWindowScope() : window_(QApplication::activeWindow()) {}
+
+ActiveWindowScope::~ActiveWindowScope() {
+  if (!window_.isNull() && window_->isVisible() && !window_->isActiveWindow()) {
+    window_->activateWindow();
+  }
 }
 
 ModalWindowScope::ModalWindowScope() { DrawHeldLines(); }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "native_widgets.h"
 #include "platform/widgets/command_runner.h"
@@ -17,11 +18,6 @@
 #include "storable_text.h"
 
 namespace {
-
-// The radio buttons of a group, in their order.
-QList<QRadioButton*> RadioItems(const QGroupBox& group) {
-  return group.findChildren<QRadioButton*>();
-}
 
 // The plain widget a radio group's items lie on, inside the group box. On the box itself they
 // would be labelled by it (Qt names a group box the label of the buttons it holds), and a screen
@@ -43,16 +39,26 @@ class RadioItemsAreaAccessible : public QAccessibleWidget {
   }
 };
 
-// Qt's accessibility cache owns the interface and deletes it with the widget.
-QAccessibleInterface* RadioItemsAreaInterface(const QString&, QObject* object) {
-  auto* area = dynamic_cast<RadioItemsArea*>(object);
-  return area != nullptr ? new RadioItemsAreaAccessible(area) : nullptr;
+// The radio buttons of a group, in their order.
+QList<QRadioButton*> RadioItems(const QGroupBox& group) {
+  return RadioItemsAreaOf(group)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
 }
 
-// A group box with a radio button for each item; the first item takes the group's focus.
+// The group is one stop of the Tab order, at its checked item (its first while none is checked),
+// wherever Tab or Shift+Tab comes from, as on every desktop: Qt's chain would enter the group at
+// whichever item comes first in Tab's direction. The other items take the focus from a click or
+// the arrow keys, which move between the items.
+void KeepTabStopOnCheckedItem(const QList<QRadioButton*>& items) {
+  auto stop =
+      std::find_if(items.begin(), items.end(), [](auto* item) { return item->isChecked(); });
+  if (stop == items.end()) stop = items.begin();
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    (*it)->setFocusPolicy(it == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+// A group box with a radio button for each item; the items take the group's focus.
 std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesign& design) {
-  [[maybe_unused]] static const bool itemsAreasKnown =
-      (QAccessible::installFactory(RadioItemsAreaInterface), true);
   std::unique_ptr<TControl::Native> native = MakeNative<QGroupBox>(owner, design);
   auto* itemsArea = new RadioItemsArea(native->widget);
   (new QVBoxLayout(native->widget))->addWidget(itemsArea);
@@ -62,7 +68,11 @@ std::unique_ptr<TControl::Native> MakeRadioGroup(TForm& owner, const ControlDesi
     layout->addWidget(new QRadioButton(QString::fromUtf8(item), itemsArea));
   }
   const auto items = RadioItems(*static_cast<QGroupBox*>(native->widget));
-  if (!items.isEmpty()) native->focusWidget = items.first();
+  if (!items.isEmpty()) native->focusWidgets = QList<QWidget*>(items.begin(), items.end());
+  for (QRadioButton* item : items) {
+    QObject::connect(item, &QRadioButton::toggled, [items] { KeepTabStopOnCheckedItem(items); });
+  }
+  KeepTabStopOnCheckedItem(items);
   return native;
 }
 
@@ -87,6 +97,16 @@ QKeySequence ShortcutKeys(StandardShortcut shortcut) {
 }
 
 }  // namespace
+
+QWidget* RadioItemsAreaOf(const QGroupBox& group) {
+  return group.findChild<RadioItemsArea*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Qt's accessibility cache owns the interface and deletes it with the widget.
+QAccessibleInterface* RadioItemsAreaInterface(const QString&, QObject* object) {
+  auto* area = dynamic_cast<RadioItemsArea*>(object);
+  return area != nullptr ? new RadioItemsAreaAccessible(area) : nullptr;
+}
 
 TControl::TControl(const ControlDesign& design, std::unique_ptr<Native> native)
     : tabOrder_(design.TabOrder),

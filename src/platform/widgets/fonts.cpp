@@ -15,6 +15,8 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 
+#include "native_widgets.h"
+
 namespace {
 
 bool WritesCyrillic(const QString& family) {
@@ -78,8 +80,9 @@ bool CaptionFits(QWidget& widget) {
     // The layouts give each item its width, the box's to the area the items lie on and the
     // area's to each item; the item's style takes the indicator off it.
     if (group->layout() != nullptr) group->layout()->activate();
-    for (QRadioButton* item : group->findChildren<QRadioButton*>()) {
-      if (QLayout* area = item->parentWidget()->layout()) area->activate();
+    QWidget* area = RadioItemsAreaOf(*group);
+    if (area->layout() != nullptr) area->layout()->activate();
+    for (QRadioButton* item : area->findChildren<QRadioButton*>()) {
       if (!LineFits(*item, item->text(), CaptionRoom(*item, QStyle::SE_RadioButtonContents))) {
         return false;
       }

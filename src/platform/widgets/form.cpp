@@ -75,19 +75,17 @@ class FileDropFilter : public QObject {
   QWidget* window_;
 };
 
+}  // namespace
+
 // Qt takes a plain top-level QWidget for a client area ("filler" to AT-SPI), while a screen
 // reader announces a window by its frame's name: the form's window is a frame named by its
-// caption. Qt asks the factories installed last first, so this one comes before its own.
-QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+// caption.
+QAccessibleInterface* FormWindowInterface(const QString&, QObject* object) {
   auto* window = dynamic_cast<TForm::Native*>(object);
   return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
 }
 
-}  // namespace
-
 TForm::TForm(const FormDesign& design) : window_(std::make_unique<Native>()) {
-  [[maybe_unused]] static const bool accessibleFormsKnown =
-      (QAccessible::installFactory(FormAccessible), true);
   QWidget* window = window_.get();
   window->setObjectName(QString::fromUtf8(design.Name));
   window->setWindowTitle(QString::fromUtf8(design.Caption));
@@ -112,6 +110,8 @@ void TForm::Show() { window_->show(); }
 
 void TForm::Close() { window_->close(); }
 
+void TForm::Announce(const AnsiString& text) { ::Announce(*window_->announcer, ToQString(text)); }
+
 void TForm::ApplyTabOrder() {
   std::vector<TControl*> stops;
   for (const auto& control : controls_) {
@@ -119,8 +119,12 @@ void TForm::ApplyTabOrder() {
   }
   std::sort(stops.begin(), stops.end(),
             [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
-  for (std::size_t i = 1; i < stops.size(); ++i) {
-    QWidget::setTabOrder(stops[i - 1]->native_->focusWidget, stops[i]->native_->focusWidget);
+  QWidget* previous = nullptr;
+  for (const TControl* stop : stops) {
+    for (QWidget* widget : stop->native_->focusWidgets) {
+      if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+      previous = widget;
+    }
   }
 }
 

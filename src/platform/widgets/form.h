@@ -48,6 +48,12 @@ class TForm {
   // by then; raises std::logic_error for a name no control has.
   void TieLabels();
 
+  // Tells a screen reader `text`, what a command did in a few words, without moving the
+  // keyboard's focus; nothing on the screen changes. Inside a command (see RunHandler) it is told
+  // once the command has ended: the latest text only, none when the command fails, and
+  // «Команда отменена» in its place when the user cancels.
+  void Announce(const AnsiString& text);
+
   // Runs as a command of the user (see RunHandler) with the names of the local files dropped
   // anywhere on the window, each name byte for byte as the file system holds it. While it is
   // set, every control takes such a drop for the form; a drop of anything else (text, a web

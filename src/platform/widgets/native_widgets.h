@@ -2,20 +2,28 @@
 
 // For the platform's own .cpp files only: the Qt widgets behind forms and controls.
 
+#include <QAccessibleInterface>
+#include <QGroupBox>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
+#include "announcer.h"
 #include "fonts.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
 
 struct TControl::Native {
-  QWidget* widget;       // owned by its parent window
-  QWidget* focusWidget;  // what takes the focus: the widget, or a radio group's first item
+  QWidget* widget;  // owned by its parent window
+  // What takes the focus, in tab order: the widget, or a radio group's items (of which Tab stops
+  // at one, see controls.cpp).
+  QList<QWidget*> focusWidgets;
 };
 
-struct TForm::Native : QWidget {};
+struct TForm::Native : QWidget {
+  Announcer* announcer = new Announcer(this);  // owned by the window
+};
 
 template <class QtWidget>
 QtWidget* TControl::Widget() const {
@@ -36,7 +44,16 @@ std::unique_ptr<TControl::Native> MakeNative(TForm& owner, const ControlDesign& 
     widget->setAccessibleDescription(QString::fromUtf8(design.AccessibleDescription));
   }
   widget->setVisible(design.Visible);
-  return std::make_unique<TControl::Native>(TControl::Native{widget, widget});
+  return std::make_unique<TControl::Native>(TControl::Native{widget, {widget}});
 }
+
+// The plain area inside a radio group's box on which its items lie (see controls.cpp).
+QWidget* RadioItemsAreaOf(const QGroupBox& group);
+
+// Qt's accessibility factories for the widgets behind forms and controls, which the application
+// installs once (see TApplication::Initialize): the form's window as a frame named by its caption
+// (form.cpp), and a radio group's items' area as a nameless filler (controls.cpp).
+QAccessibleInterface* FormWindowInterface(const QString& className, QObject* object);
+QAccessibleInterface* RadioItemsAreaInterface(const QString& className, QObject* object);
 
 inline QString DesignText(const ControlDesign& design) { return QString::fromUtf8(design.Text); }
