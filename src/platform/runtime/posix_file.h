@@ -22,6 +22,12 @@ AnsiString DisplayFileName(const FilePath& fileName);
 // An open POSIX file descriptor of a regular file, closed when the owner goes. The calls raise
 // EInOutError whose message names the file and the system's reason in Russian; they retry on
 // EINTR and loop on short transfers.
+//
+// Every system call of this layer, close(2) included, runs on one thread of the layer's own while
+// the caller waits in slices of a few milliseconds, keeping the windows live through
+// ReportWaiting (platform/runtime/progress.h). A cancel pressed during a call raises EAbort once
+// the call has returned, except after a call whose result has no owner yet (an open, a temporary
+// file) or a clean-up call (an unlock, a close, a removal); inside a FinishingStep none is taken.
 class PosixFile {
  public:
   // Opens with open(2) flags. Anything but a regular file (a folder, pipe, socket or device) is
@@ -102,6 +108,10 @@ void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& fail
 // refuse to sync a folder at all (EINVAL); there the entry is as durable as they make it.
 void SyncParentFolder(const FilePath& fileName);
 
+// Removes the name of a file the command made and gives up (a temporary file); failures are not
+// reported: the command has an error or a cancel to answer already.
+void RemoveFile(const FilePath& fileName);
+
 // Test seam: how long Lock waits for another holder before it gives up, ten seconds unless set;
 // zero restores that. A test shortens it so that giving up takes milliseconds.
 void SetLockPatience(std::chrono::milliseconds patience);
@@ -129,6 +139,9 @@ enum class FileCall {
   Rename,
   OpenFolder,
   SyncFolder,
+  Unlock,
+  Close,
+  Remove,
 };
 
 struct InjectedFault {
@@ -141,7 +154,7 @@ struct InjectedFault {
 class FileCallHook {
  public:
   virtual ~FileCallHook() = default;
-  // Asked before each call; nothing lets the call run as usual.
+  // Asked before each call, on the thread that makes it; nothing lets the call run as usual.
   virtual std::optional<InjectedFault> Before(FileCall call) = 0;
 };
 

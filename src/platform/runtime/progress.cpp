@@ -88,3 +88,13 @@ void BeginProgress(const AnsiString& what, std::uint64_t total) {
   RestartStride();
   currentSink->Begin(what, total);
 }
+
+bool ReportWaiting() { return currentSink != nullptr && currentSink->Wait(); }
+
+FinishingStep::FinishingStep(const AnsiString& what) {
+  if (currentSink != nullptr) currentSink->BeginFinishing(what);
+}
+
+FinishingStep::~FinishingStep() {
+  if (currentSink != nullptr) currentSink->EndFinishing();
+}
