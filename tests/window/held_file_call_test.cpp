@@ -157,7 +157,7 @@ TEST_F(HeldFileCallTest, TheWindowAnswersWhileAFileCallIsHeldAndACancelWaitsForI
     const char* command;
     FileCall call;
     const char* button;
-    std::string answer;  // the file dialog's; empty: the command has none
+    std::string answer;     // the file dialog's; empty: the command has none
     const char* finishing;  // nullptr: the call takes a cancel
     std::function<Outcome()> expected;
   };

@@ -182,10 +182,21 @@ int SetWholeFileLock(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &whole);
 }
 
+// Runs a clean-up call, which must happen on every way out of a command: where the call thread
+// cannot take it (it could not be started), here.
+template <class Call>
+void CleanUp(FileCall kind, Call call) noexcept {
+  try {
+    Invoke(kind, 0, [&](std::size_t) { return call(); });
+  } catch (...) {
+    call();
+  }
+}
+
 // close(2) is not retried on EINTR: the descriptor is gone either way on Linux, and may already
 // be another file's.
-void CloseDescriptor(int fd) {
-  Invoke(FileCall::Close, 0, [&](std::size_t) { return ::close(fd); });
+void CloseDescriptor(int fd) noexcept {
+  CleanUp(FileCall::Close, [fd] { return ::close(fd); });
 }
 
 AnsiString NamedError(const AnsiString& what, const FilePath& fileName, const AnsiString& reason) {
@@ -421,9 +432,9 @@ void PosixFile::Lock() {
   }
 }
 
-void PosixFile::Unlock() {
+void PosixFile::Unlock() noexcept {
   // Closing the file lets go as well, so a failure here only delays the next writer until then.
-  Retry(FileCall::Unlock, [&] { return SetWholeFileLock(fd_, F_UNLCK); });
+  CleanUp(FileCall::Unlock, [this] { return SetWholeFileLock(fd_, F_UNLCK); });
 }
 
 FinalTarget FollowLinks(const FilePath& fileName, const AnsiString& failureText) {
@@ -478,6 +489,6 @@ void SyncParentFolder(const FilePath& fileName) {
   CloseDescriptor(fd);
 }
 
-void RemoveFile(const FilePath& fileName) {
-  Retry(FileCall::Remove, [&] { return ::unlink(fileName.c_str()); });
+void RemoveFile(const FilePath& fileName) noexcept {
+  CleanUp(FileCall::Remove, [&] { return ::unlink(fileName.c_str()); });
 }

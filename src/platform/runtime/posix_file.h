@@ -66,7 +66,7 @@ class PosixFile {
   // be cancelled (EAbort); after ten seconds (see SetLockPatience) gives up with EInOutError whose
   // reason is «файл занят другой программой».
   void Lock();
-  void Unlock();
+  void Unlock() noexcept;
 
   // The Russian error text "<what> «<file>»: <reason>" for the errno of the failed call.
   AnsiString ErrorText(const AnsiString& what, int errorNumber) const;
@@ -110,7 +110,7 @@ void SyncParentFolder(const FilePath& fileName);
 
 // Removes the name of a file the command made and gives up (a temporary file); failures are not
 // reported: the command has an error or a cancel to answer already.
-void RemoveFile(const FilePath& fileName);
+void RemoveFile(const FilePath& fileName) noexcept;
 
 // Test seam: how long Lock waits for another holder before it gives up, ten seconds unless set;
 // zero restores that. A test shortens it so that giving up takes milliseconds.

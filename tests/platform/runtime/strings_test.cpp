@@ -43,10 +43,9 @@ TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBefore
   FileCallLog log;
   list_.SaveToFile(folder_.File("r.txt"));
   const std::vector<FileCall> expected = {
-      FileCall::Stat,       FileCall::MakeTemporary, FileCall::SetMode,
-      FileCall::Write,      FileCall::SyncAll,       FileCall::Rename,
-      FileCall::OpenFolder, FileCall::SyncFolder,    FileCall::Close,
-      FileCall::Close};
+      FileCall::Stat,    FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
+      FileCall::SyncAll, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder,
+      FileCall::Close,   FileCall::Close};
   EXPECT_EQ(log.calls, expected);
 }
 
