@@ -74,12 +74,19 @@ class CallThread {
     context_ = context;
     wake_.notify_one();
     bool cancelled = false;
+    // The call uses the caller's memory until it returns: whatever the reports raise waits for it.
+    std::exception_ptr failure;
     while (!done_.wait_for(lock, kWaitSlice, [this] { return job_ == nullptr; })) {
       lock.unlock();
-      cancelled = ReportWaiting() || cancelled;
+      try {
+        cancelled = (!failure && ReportWaiting()) || cancelled;
+      } catch (...) {
+        failure = std::current_exception();
+      }
       lock.lock();
     }
     waiting_ = false;
+    if (failure) std::rethrow_exception(failure);
     return cancelled;
   }
 
