@@ -74,6 +74,9 @@ class AppendLock {
 DataFile::DataFile(PosixFile file) : file_(std::move(file)) {}
 
 DataFile DataFile::CreateEmpty(const FilePath& fileName) {
+  // An existing file is cut as soon as it is opened, and a new one exists from its open on:
+  // neither can be taken back, so the create runs to its end.
+  const FinishingStep finishing(Ansi("Завершается создание файла данных"));
   DataFile created(OpenDataFile(fileName, O_WRONLY | O_CREAT | O_TRUNC));
   created.file_.Sync();
   SyncParentFolder(fileName);
@@ -96,6 +99,9 @@ void DataFile::Append(const EmployeeRecord& record) {
   AppendLock lock(file_);
   const off_t formerLength = file_.Size();
   const off_t end = formerLength - formerLength % RecordSize;
+  // A record half written or written and not yet synced is neither added nor not: once its write
+  // begins, the add runs to the end of its sync (or fails and cuts the file back).
+  const FinishingStep finishing(Ansi("Завершается запись в файл данных"));
   try {
     file_.WriteAt(&record, RecordSize, end);
     file_.Sync();

@@ -25,7 +25,9 @@ class DataFile {
   // Every opening refuses anything but a regular file (a folder, pipe, socket or device) at
   // once, without waiting on it and without changing it.
 
-  // Creates the file, or cuts an existing one to zero length.
+  // Creates the file, or cuts an existing one to zero length, and syncs it and its folder. It
+  // cannot be taken back once begun: it runs to its end as a FinishingStep, whatever the user
+  // presses meanwhile.
   static DataFile CreateEmpty(const FilePath& fileName);
   // Opens for appending; a file that does not exist is created.
   static DataFile OpenForAppend(const FilePath& fileName);
@@ -39,7 +41,8 @@ class DataFile {
   // reader ever shows) and syncs it to disk. If the write or the sync fails, the file is cut
   // back to its former length before the error is raised: no partial record stays behind.
   // Holds an exclusive lock on the file from taking its length to the sync, so that two
-  // programs adding to one file never write at the same place.
+  // programs adding to one file never write at the same place. From the write on it is a
+  // FinishingStep: a cancel pressed before is honoured there, none after.
   void Append(const EmployeeRecord& record);
 
   // Reads the next whole record; false once RecordCount() records are read, or earlier at the end

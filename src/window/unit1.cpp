@@ -111,6 +111,7 @@ void TForm1::Button1Click() {
 // "Создать"
 void TForm1::Button2Click() {
   OpenDialog1->Title = Ansi("Создать новый файл");
+  OpenDialog1->AcceptCaption = Ansi("Создать");
   if (!OpenDialog1->Execute()) return;
   DataFileName = OpenDialog1->FileName;
   try {
@@ -146,6 +147,7 @@ void TForm1::Button4Click() {
 // "Открыть"
 void TForm1::Button5Click() {
   OpenDialog1->Title = Ansi("Открыть файл");
+  OpenDialog1->AcceptCaption = Ansi("Открыть");
   if (!OpenDialog1->Execute()) return;
   OpenDataFile(OpenDialog1->FileName);
 }

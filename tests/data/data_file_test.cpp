@@ -111,7 +111,7 @@ TEST_F(DataFileTest, AddSyncsItsRecordBeforeItReturnsAndTheFolderOfAFileItMade) 
       {"to a file of records", true, {}},
       {"to a missing file, which it makes (deleted since it was opened)",
        false,
-       {FileCall::OpenFolder, FileCall::SyncFolder}},
+       {FileCall::OpenFolder, FileCall::SyncFolder, FileCall::Close}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,6 +121,7 @@ TEST_F(DataFileTest, AddSyncsItsRecordBeforeItReturnsAndTheFolderOfAFileItMade) 
     std::vector<FileCall> expected = opened;
     expected.insert(expected.end(), added.begin(), added.end());
     expected.insert(expected.end(), c.afterTheAdd.begin(), c.afterTheAdd.end());
+    expected.insert(expected.end(), {FileCall::Unlock, FileCall::Close});
     FileCallLog log;
     DataFile::OpenForAppend(fileName).Append(second_);
     EXPECT_EQ(log.calls, expected);

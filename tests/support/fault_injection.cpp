@@ -51,6 +51,12 @@ std::string FileCallName(FileCall call) {
       return "open(folder)";
     case FileCall::SyncFolder:
       return "fsync(folder)";
+    case FileCall::Unlock:
+      return "fcntl(F_UNLCK)";
+    case FileCall::Close:
+      return "close";
+    case FileCall::Remove:
+      return "unlink";
   }
   return "?";
 }

@@ -239,7 +239,11 @@ TEST_F(LongCommandTest, SavingALongListingShowsEachStageAndACancelInEitherKeepsT
   const ProgressStages stages;
   AnswerFileDialog(results);
   Click("Button4");
-  EXPECT_EQ(stages.Shown(), stageNames);
+  // The rename and the folder's sync, which cannot be taken back, show while they last (on a
+  // slow disk).
+  std::vector<std::string> shown = stages.Shown();
+  if (shown.size() == 3 && shown.back() == "Завершается сохранение результатов") shown.pop_back();
+  EXPECT_EQ(shown, stageNames);
   std::string text;
   for (const std::string& line : listing) text += Utf8ToCp1251(line) + "\r\n";
   EXPECT_EQ(ReadBytes(results), text);

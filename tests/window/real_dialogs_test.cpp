@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -312,6 +313,44 @@ TEST(ProgramFilesTest, ASessionLeavesOnlyTheChosenFilesAndQtsFileDialogSettings)
   EXPECT_EXIT(SessionInAFreshHome(), ::testing::ExitedWithCode(0),
               "files left in the home folder: .config/QtProject.conf; in the chosen folder: "
               "results.txt staff.dat\n");
+}
+
+// Each file dialog's accept button says what its command does, though all of them are one dialog
+// set up anew for each use.
+TEST_F(Form1Test, EachFileDialogsAcceptButtonSaysWhatTheCommandDoes) {
+  dialogs_.UseRealFileDialogs();
+  struct Case {
+    const char* button;
+    const char* title;
+    const char* accept;
+  };
+  const Case cases[] = {
+      {"Button2", "Создать новый файл", "Создать"},
+      {"Button5", "Открыть файл", "Открыть"},
+      {"Button4", "Сохранить файл результатов", "Сохранить"},
+      {"Button2", "Создать новый файл", "Создать"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.title);
+    QString title;
+    QStringList accept;
+    const ModalAnswer look(
+        [&](QWidget* modal) {
+          title = modal->windowTitle();
+          auto* buttons = modal->findChild<QDialogButtonBox*>("buttonBox");
+          for (QAbstractButton* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+              accept.append(button->text());
+            }
+          }
+          modal->close();
+        },
+        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    Click(c.button);
+    ASSERT_TRUE(look.Answered());
+    EXPECT_EQ(title.toStdString(), c.title);
+    EXPECT_EQ(accept.join(QLatin1Char('|')).toStdString(), c.accept);
+  }
 }
 
 }  // namespace

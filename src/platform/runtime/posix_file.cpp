@@ -2,13 +2,17 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "platform/runtime/cp1251.h"
@@ -23,7 +27,7 @@ FileCallHook* installedHook = nullptr;
 // Runs one system call through the test hook: an injected error comes back as -1 with errno set,
 // as from the call itself. `call` gets the share of `size` it may transfer.
 template <class Call>
-auto Invoke(FileCall kind, std::size_t size, Call call) -> decltype(call(size)) {
+auto InvokeHere(FileCall kind, std::size_t size, Call call) -> decltype(call(size)) {
   if (installedHook != nullptr) {
     if (const std::optional<InjectedFault> fault = installedHook->Before(kind)) {
       if (fault->errorNumber != 0) {
@@ -34,6 +38,133 @@ auto Invoke(FileCall kind, std::size_t size, Call call) -> decltype(call(size)) 
     }
   }
   return call(size);
+}
+
+// The one thread that makes the file calls, so that the thread that asks for them (the window's)
+// never waits inside the kernel: it waits in short slices and keeps the windows live between
+// them through the progress reports. A call that lasts (a sync on a slow disk, a network file
+// system) then costs the user a wait, never a window that stops answering.
+class CallThread {
+ public:
+  CallThread() : thread_([this] { Serve(); }) {
+    pthread_atfork(nullptr, nullptr, [] { forkedChild = true; });
+  }
+  ~CallThread() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  CallThread(const CallThread&) = delete;
+  CallThread& operator=(const CallThread&) = delete;
+
+  // Runs `job(context)` on the thread; returns once it has returned, whether the user cancelled
+  // meanwhile. A call asked for on the thread itself, from inside the wait (by a window event
+  // handled there), or in a child forked without exec, which has no such thread, runs where it is
+  // asked.
+  bool Run(void (*job)(void*), void* context) {
+    if (forkedChild || std::this_thread::get_id() == thread_.get_id() || waiting_) {
+      job(context);
+      return false;
+    }
+    waiting_ = true;
+    std::unique_lock lock(mutex_);
+    job_ = job;
+    context_ = context;
+    wake_.notify_one();
+    bool cancelled = false;
+    // The call uses the caller's memory until it returns: whatever the reports raise waits for it.
+    std::exception_ptr failure;
+    while (!done_.wait_for(lock, kWaitSlice, [this] { return job_ == nullptr; })) {
+      lock.unlock();
+      try {
+        cancelled = (!failure && ReportWaiting()) || cancelled;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+    }
+    waiting_ = false;
+    if (failure) std::rethrow_exception(failure);
+    return cancelled;
+  }
+
+ private:
+  // Well below the 100 ms a user takes for a window that stops answering.
+  static constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return job_ != nullptr || stopping_; });
+      if (job_ == nullptr) return;
+      lock.unlock();
+      job_(context_);
+      lock.lock();
+      job_ = nullptr;
+      done_.notify_one();
+    }
+  }
+
+  static inline bool forkedChild = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  void (*job_)(void*) = nullptr;
+  void* context_ = nullptr;
+  bool stopping_ = false;
+  // Touched by the asking thread only.
+  bool waiting_ = false;
+  std::thread thread_;
+};
+
+// Calls whose descriptor or file has no owner yet when they return (an open, a temporary file),
+// and the clean-up calls of a command already on its way out, go on to their end however the
+// user answered: a cancel meanwhile is honoured by the command's next call or report.
+bool HonoursCancel(FileCall kind) {
+  switch (kind) {
+    case FileCall::Open:
+    case FileCall::MakeTemporary:
+    case FileCall::OpenFolder:
+    case FileCall::Unlock:
+    case FileCall::Close:
+    case FileCall::Remove:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Every file call comes through here: it runs on the call thread, and errno comes back with its
+// result. A cancel pressed while it ran raises EAbort once it has returned.
+template <class Call>
+auto Invoke(FileCall kind, std::size_t size, Call call) -> decltype(call(size)) {
+  static CallThread callThread;
+  struct Job {
+    FileCall kind;
+    std::size_t size;
+    Call& call;
+    decltype(call(size)) result = -1;
+    int errorNumber = 0;
+    std::exception_ptr failure;
+  } job{kind, size, call, -1, 0, nullptr};
+  const bool cancelled = callThread.Run(
+      [](void* context) {
+        auto& asked = *static_cast<Job*>(context);
+        try {
+          asked.result = InvokeHere(asked.kind, asked.size, asked.call);
+          asked.errorNumber = errno;
+        } catch (...) {
+          asked.failure = std::current_exception();
+        }
+      },
+      &job);
+  if (job.failure) std::rethrow_exception(job.failure);
+  if (cancelled && HonoursCancel(kind)) throw EAbort();
+  errno = job.errorNumber;
+  return job.result;
 }
 
 // The same, retried while the call is interrupted; false with errno set on failure.
@@ -56,6 +187,23 @@ int SetWholeFileLock(int fd, short type) {
   whole.l_type = type;
   whole.l_whence = SEEK_SET;
   return ::fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+// Runs a clean-up call, which must happen on every way out of a command: where the call thread
+// cannot take it (it could not be started), here.
+template <class Call>
+void CleanUp(FileCall kind, Call call) noexcept {
+  try {
+    Invoke(kind, 0, [&](std::size_t) { return call(); });
+  } catch (...) {
+    call();
+  }
+}
+
+// close(2) is not retried on EINTR: the descriptor is gone either way on Linux, and may already
+// be another file's.
+void CloseDescriptor(int fd) noexcept {
+  CleanUp(FileCall::Close, [fd] { return ::close(fd); });
 }
 
 AnsiString NamedError(const AnsiString& what, const FilePath& fileName, const AnsiString& reason) {
@@ -190,7 +338,7 @@ PosixFile::PosixFile(PosixFile&& other) noexcept
 }
 
 PosixFile::~PosixFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseDescriptor(fd_);
 }
 
 AnsiString PosixFile::ErrorText(const AnsiString& what, int errorNumber) const {
@@ -291,9 +439,9 @@ void PosixFile::Lock() {
   }
 }
 
-void PosixFile::Unlock() {
+void PosixFile::Unlock() noexcept {
   // Closing the file lets go as well, so a failure here only delays the next writer until then.
-  SetWholeFileLock(fd_, F_UNLCK);
+  CleanUp(FileCall::Unlock, [this] { return SetWholeFileLock(fd_, F_UNLCK); });
 }
 
 FinalTarget FollowLinks(const FilePath& fileName, const AnsiString& failureText) {
@@ -345,5 +493,9 @@ void SyncParentFolder(const FilePath& fileName) {
     return;
   }
   Retry(FileCall::SyncFolder, [&] { return ::fsync(fd); });
-  ::close(fd);
+  CloseDescriptor(fd);
+}
+
+void RemoveFile(const FilePath& fileName) noexcept {
+  CleanUp(FileCall::Remove, [&] { return ::unlink(fileName.c_str()); });
 }

@@ -22,6 +22,12 @@ AnsiString DisplayFileName(const FilePath& fileName);
 // An open POSIX file descriptor of a regular file, closed when the owner goes. The calls raise
 // EInOutError whose message names the file and the system's reason in Russian; they retry on
 // EINTR and loop on short transfers.
+//
+// Every system call of this layer, close(2) included, runs on one thread of the layer's own while
+// the caller waits in slices of a few milliseconds, keeping the windows live through
+// ReportWaiting (platform/runtime/progress.h). A cancel pressed during a call raises EAbort once
+// the call has returned, except after a call whose result has no owner yet (an open, a temporary
+// file) or a clean-up call (an unlock, a close, a removal); inside a FinishingStep none is taken.
 class PosixFile {
  public:
   // Opens with open(2) flags. Anything but a regular file (a folder, pipe, socket or device) is
@@ -60,7 +66,7 @@ class PosixFile {
   // be cancelled (EAbort); after ten seconds gives up with EInOutError whose
   // reason is «файл занят другой программой».
   void Lock();
-  void Unlock();
+  void Unlock() noexcept;
 
   // The Russian error text "<what> «<file>»: <reason>" for the errno of a failed call on the open
   // file.
@@ -102,3 +108,7 @@ void RenameFile(const FilePath& from, const FilePath& to, const AnsiString& fail
 // result is there to see, and an add tried again would write its record twice. Some file systems
 // refuse to sync a folder at all (EINVAL); there the entry is as durable as they make it.
 void SyncParentFolder(const FilePath& fileName);
+
+// Removes the name of a file the command made and gives up (a temporary file); failures are not
+// reported: the command has an error or a cancel to answer already.
+void RemoveFile(const FilePath& fileName) noexcept;

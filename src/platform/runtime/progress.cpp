@@ -50,3 +50,13 @@ void BeginProgress(const AnsiString& what, std::uint64_t total) {
   ReportNextAtOnce();
   currentSink->Begin(what, total);
 }
+
+bool ReportWaiting() { return currentSink != nullptr && currentSink->Wait(); }
+
+FinishingStep::FinishingStep(const AnsiString& what) {
+  if (currentSink != nullptr) currentSink->BeginFinishing(what);
+}
+
+FinishingStep::~FinishingStep() {
+  if (currentSink != nullptr) currentSink->EndFinishing();
+}

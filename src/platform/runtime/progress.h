@@ -26,6 +26,16 @@ class ProgressSink {
   // `done` units of the current stage are finished. Called every few milliseconds while work
   // goes on. Raises EAbort when the user has cancelled.
   virtual void Update(std::uint64_t done) = 0;
+  // A call that cannot report while it runs (a file call the kernel may hold for seconds) is
+  // under way: keeps the windows live as Update does, but never raises, since the call still uses
+  // the caller's memory. Returns whether the user has cancelled; the caller honours that once the
+  // call has returned.
+  virtual bool Wait() { return false; }
+  // A step that cannot be undone once begun starts (`what`, for the user, says what is being
+  // finished). Raises EAbort if the user has cancelled already; from then on until EndFinishing
+  // no cancel is taken.
+  virtual void BeginFinishing(const AnsiString& what) { static_cast<void>(what); }
+  virtual void EndFinishing() {}
 };
 
 // Installs a sink while it lives, and the former one again when it goes.
@@ -47,6 +57,19 @@ void BeginProgress(const AnsiString& what, std::uint64_t total);
 // about every 20 ms, and of the first report of each stage at once. With a sink, each report
 // reads the clock (some 20 ns); without one it does nothing.
 void ReportProgress(std::uint64_t done);
+
+// Keeps the windows live while a call that cannot report runs; see ProgressSink::Wait. False
+// without a sink.
+bool ReportWaiting();
+
+// A step that cannot be undone once begun runs while this lives; see ProgressSink::BeginFinishing.
+class FinishingStep {
+ public:
+  explicit FinishingStep(const AnsiString& what);
+  ~FinishingStep();
+  FinishingStep(const FinishingStep&) = delete;
+  FinishingStep& operator=(const FinishingStep&) = delete;
+};
 
 // The time on the clock of long work: it paces the reports, and a sink times what the user sees
 // of the work by it too (when its window shows), as a lock's wait is measured by it, so that one

@@ -75,6 +75,8 @@ void TStrings::SaveToFile(const FilePath& chosenName, TextFileEncoding encoding)
                       NotRegularFileText(former->st_mode));
   }
   PosixFile file = PosixFile::CreateTemporaryBeside(fileName, Ansi(kSaveFailed));
+  // From the rename on, the former file is gone: the save is finished, not cancelled.
+  std::optional<FinishingStep> finishing;
   try {
     file.SetMode(ModeForSavedFile(former), Ansi(kSaveFailed));
     // Progress counts the bytes of the text; UTF-8 is made a piece at a time, as it is written.
@@ -95,9 +97,10 @@ void TStrings::SaveToFile(const FilePath& chosenName, TextFileEncoding encoding)
     // The mode set above is metadata that fdatasync need not write: after a crash the renamed
     // file could keep mkstemp's 0600.
     file.SyncAll();
+    finishing.emplace(Ansi("Завершается сохранение результатов"));
     RenameFile(file.FileName(), fileName, Ansi(kSaveFailed));
   } catch (...) {
-    ::unlink(file.FileName().c_str());
+    RemoveFile(file.FileName());
     throw;
   }
   SyncParentFolder(fileName);

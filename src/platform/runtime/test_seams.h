@@ -39,6 +39,9 @@ enum class FileCall {
   Rename,
   OpenFolder,
   SyncFolder,
+  Unlock,
+  Close,
+  Remove,
 };
 
 struct InjectedFault {
@@ -51,7 +54,7 @@ struct InjectedFault {
 class FileCallHook {
  public:
   virtual ~FileCallHook() = default;
-  // Asked before each call; nothing lets the call run as usual.
+  // Asked before each call, on the thread that makes it; nothing lets the call run as usual.
   virtual std::optional<InjectedFault> Before(FileCall call) = 0;
 };
 

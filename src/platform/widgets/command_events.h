@@ -35,9 +35,13 @@ class ActiveWindowScope {
 // A modal window of the running command (a message box, a file dialog) is open while this lives.
 // The lines listed so far are drawn first, so that the user reads them beside the window; the
 // drawing reports progress, and so may raise EAbort, or bad_alloc when the editor lacks room.
+// The time the window is open does not count towards the progress window's delay.
 class ModalWindowScope : public CommandEventsScope {
  public:
   ModalWindowScope();
+  ~ModalWindowScope();
+  ModalWindowScope(const ModalWindowScope&) = delete;
+  ModalWindowScope& operator=(const ModalWindowScope&) = delete;
 
  private:
   ActiveWindowScope active_;

@@ -97,6 +97,8 @@ std::vector<std::function<void()>> undoSteps;
 bool nestedCancel = false;
 // Handlers set off by events inside a command, to run after it.
 std::deque<std::function<void()>> waitingHandlers;
+// The running command's progress window.
+ProgressWindow* commandProgress = nullptr;
 
 // Shown when not even an error box can be afforded; made before any command runs out of memory.
 const Exception& OutOfMemoryError() {
@@ -144,6 +146,15 @@ class CommandScope {
   ActiveWindowScope active_;       // after the progress window
   CursorScope cursor_{Qt::WaitCursor};
   FormInputBlocker blocker_;
+};
+
+// Makes `progress` the running command's progress window while it lives.
+class RunningProgress {
+ public:
+  explicit RunningProgress(ProgressWindow& progress) { commandProgress = &progress; }
+  ~RunningProgress() { commandProgress = nullptr; }
+  RunningProgress(const RunningProgress&) = delete;
+  RunningProgress& operator=(const RunningProgress&) = delete;
 };
 
 // The last line of defence: whatever happens here stays here.
@@ -231,6 +242,7 @@ void RunCommand(const std::function<void()>& handler) noexcept {
     std::exception_ptr failure;
     {
       ProgressWindow progress(Application->MainForm());
+      const RunningProgress running(progress);
       {
         ProgressScope reports(progress);
         try {
@@ -275,6 +287,10 @@ ActiveWindowScope::~ActiveWindowScope() {
 }
 
 ModalWindowScope::ModalWindowScope() { DrawHeldLines(); }
+
+ModalWindowScope::~ModalWindowScope() {
+  if (commandProgress != nullptr) commandProgress->StartClock();
+}
 
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;

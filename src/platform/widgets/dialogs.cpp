@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "command_events.h"
 #include "native_widgets.h"
@@ -47,6 +48,19 @@ QStringList NameFilters(const AnsiString& filter) {
   return filters;
 }
 
+// The file dialog of the session, a child of the main form's window, which releases it.
+QFileDialog& SessionFileDialog() {
+  static QPointer<QFileDialog> dialog;
+  if (dialog.isNull()) {
+    const TForm* mainForm = Application->MainForm();
+    dialog = new QFileDialog(mainForm != nullptr ? mainForm->Window() : nullptr);
+    // Qt's own dialog everywhere, so that it behaves the same on every desktop.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::AnyFile);
+  }
+  return *dialog;
+}
+
 }  // namespace
 
 void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
@@ -74,21 +88,19 @@ bool TFileDialog::Execute() {
     return true;
   }
   CursorScope cursor(Qt::ArrowCursor);
-  QFileDialog dialog(DialogParent(), ToQString(Title));
-  // Qt's own dialog everywhere, so that it behaves the same on every desktop.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  if (purpose_ == Purpose::Save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  }
+  QFileDialog& dialog = SessionFileDialog();
+  dialog.setWindowTitle(ToQString(Title));
+  dialog.setAcceptMode(purpose_ == Purpose::Save ? QFileDialog::AcceptSave
+                                                 : QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, purpose_ == Purpose::Save);
+  dialog.setLabelText(QFileDialog::Accept, ToQString(AcceptCaption));
   dialog.setDefaultSuffix(ToQString(DefaultExt));
   const QStringList filters = NameFilters(Filter);
   dialog.setNameFilters(filters);
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
-  if (!FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
+  dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   if (const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0) {

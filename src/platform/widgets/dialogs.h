@@ -7,12 +7,19 @@
 // A modal file dialog. Filter is "Description|pattern|Description|pattern...", DefaultExt the
 // extension (without the point) given to a name typed without one. FileName is the name as the
 // file system holds it, not Windows-1251. FilterIndex counts the filters from 1: the dialog opens
-// on that filter, and a confirmed dialog leaves there the one the user chose last.
+// on that filter, and a confirmed dialog leaves there the one the user chose last. AcceptCaption
+// is the text of the button that confirms the name.
+//
+// Every file dialog of the program shows one and the same Qt dialog, made at the first use and
+// set up anew for each, and released with the main form: Qt reads its settings file
+// (~/.config/QtProject.conf: the last folder, the history, the view) as it makes the dialog and
+// writes it as it releases it, so once each in a session, never while a command runs.
 class TFileDialog {
  public:
   virtual ~TFileDialog() = default;
 
   AnsiString Title;
+  AnsiString AcceptCaption;
   FilePath FileName;
   AnsiString DefaultExt;
   AnsiString Filter;
@@ -23,7 +30,8 @@ class TFileDialog {
 
  protected:
   enum class Purpose { Open, Save };
-  explicit TFileDialog(Purpose purpose) : purpose_(purpose) {}
+  TFileDialog(Purpose purpose, AnsiString acceptCaption)
+      : AcceptCaption(std::move(acceptCaption)), purpose_(purpose) {}
 
  private:
   Purpose purpose_;
@@ -32,13 +40,13 @@ class TFileDialog {
 // Accepts the name of a file that does not exist yet.
 class TOpenDialog : public TFileDialog {
  public:
-  TOpenDialog() : TFileDialog(Purpose::Open) {}
+  TOpenDialog() : TFileDialog(Purpose::Open, Ansi("Открыть")) {}
 };
 
 // Does not ask before an existing file is replaced.
 class TSaveDialog : public TFileDialog {
  public:
-  TSaveDialog() : TFileDialog(Purpose::Save) {}
+  TSaveDialog() : TFileDialog(Purpose::Save, Ansi("Сохранить")) {}
 };
 
 enum class MessageKind { Message, Error };

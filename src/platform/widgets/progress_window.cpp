@@ -29,10 +29,22 @@ int BarValue(std::uint64_t done, std::uint64_t total) {
 
 }  // namespace
 
+// Escape and the close button reject the box, as its button does, except while a step that
+// cannot be undone runs.
+class ProgressDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override {
+    if (takesCancel) QDialog::reject();
+  }
+  bool takesCancel = true;
+};
+
 struct ProgressWindow::Native {
-  std::unique_ptr<QDialog> dialog;
+  std::unique_ptr<ProgressDialog> dialog;
   QLabel* label = nullptr;
   QProgressBar* bar = nullptr;
+  QPushButton* cancel = nullptr;
   bool cancelled = false;
   // The hourglass with an arrow while the box waits for a click.
   std::optional<CursorScope> cursor;
@@ -42,31 +54,47 @@ void SetProgressWindowDelay(std::optional<std::chrono::milliseconds> newDelay) {
   delay = newDelay.value_or(ProgressWindow::kDefaultDelay);
 }
 
-ProgressWindow::ProgressWindow(TForm* owner) : owner_(owner), native_(std::make_unique<Native>()) {}
+ProgressWindow::ProgressWindow(TForm* owner) : owner_(owner), native_(std::make_unique<Native>()) {
+  StartClock();
+}
 
 ProgressWindow::~ProgressWindow() = default;
 
+void ProgressWindow::StartClock() { start_ = ProgressClockNow(); }
+
 void ProgressWindow::Begin(const AnsiString& what, std::uint64_t total) {
-  if (!started_) {
-    started_ = true;
-    start_ = ProgressClockNow();
-  }
   what_ = what;
   total_ = total;
   done_ = 0;
   if (native_->dialog) {
-    native_->label->setText(ToQString(what_));
-    native_->dialog->setAccessibleDescription(ToQString(what_));
+    ShowState();
     native_->bar->setValue(0);
   }
 }
 
 void ProgressWindow::Update(std::uint64_t done) {
-  if (!started_) {
-    started_ = true;
-    start_ = ProgressClockNow();
-  }
   done_ = done;
+  HandleEvents();
+  if (native_->cancelled) throw EAbort();
+}
+
+bool ProgressWindow::Wait() {
+  HandleEvents();
+  return native_->cancelled;
+}
+
+void ProgressWindow::BeginFinishing(const AnsiString& what) {
+  if (native_->cancelled) throw EAbort();
+  finishing_ = what;
+  if (native_->dialog) ShowState();
+}
+
+void ProgressWindow::EndFinishing() {
+  finishing_.clear();
+  if (native_->dialog) ShowState();
+}
+
+void ProgressWindow::HandleEvents() {
   ShowWhenDue();
   if (native_->dialog) native_->bar->setValue(BarValue(done_, total_));
   {
@@ -74,40 +102,46 @@ void ProgressWindow::Update(std::uint64_t done) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
   eventsHandled_ = true;
-  if (native_->cancelled) throw EAbort();
+}
+
+void ProgressWindow::ShowState() {
+  const QString text = ToQString(finishing_.empty() ? what_ : finishing_);
+  native_->label->setText(text);
+  native_->dialog->setAccessibleDescription(text);
+  native_->dialog->takesCancel = finishing_.empty();
+  native_->cancel->setEnabled(finishing_.empty());
 }
 
 void ProgressWindow::ShowWhenDue() {
   if (native_->dialog || ProgressClockNow() - start_ < delay) return;
   QWidget* parent = owner_ != nullptr ? owner_->Window() : nullptr;
-  auto dialog = std::make_unique<QDialog>(parent);
+  auto dialog = std::make_unique<ProgressDialog>(parent);
   dialog->setObjectName(QStringLiteral("ProgressWindow"));
   dialog->setWindowTitle(owner_ != nullptr ? ToQString(owner_->Caption()) : QString());
   dialog->setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(dialog.get());
-  native_->label = new QLabel(ToQString(what_), dialog.get());
+  native_->label = new QLabel(dialog.get());
   native_->bar = new QProgressBar(dialog.get());
   native_->bar->setRange(0, kBarSteps);
   native_->bar->setValue(BarValue(done_, total_));
-  auto* cancel = new QPushButton(ToQString(Ansi("Отмена")), dialog.get());
-  cancel->setObjectName(QStringLiteral("Cancel"));
+  native_->cancel = new QPushButton(ToQString(Ansi("Отмена")), dialog.get());
+  native_->cancel->setObjectName(QStringLiteral("Cancel"));
   // The user may go on typing while the box comes up: the keys land in the box itself, where
   // none but Escape does anything. The button holds no focus and is no default, so neither a
   // space nor Return presses it; a click or Tab to it and Space do.
-  cancel->setAutoDefault(false);
+  native_->cancel->setAutoDefault(false);
   dialog->setFocusPolicy(Qt::StrongFocus);
   dialog->setFocus();
-  // What a screen reader says of the box as it takes the focus: its caption and the stage.
-  dialog->setAccessibleDescription(ToQString(what_));
   layout->addWidget(native_->label);
   layout->addWidget(native_->bar);
-  layout->addWidget(cancel, 0, Qt::AlignRight);
-  // Escape and the close button reject the dialog, as the button does.
-  QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+  layout->addWidget(native_->cancel, 0, Qt::AlignRight);
+  QObject::connect(native_->cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
   QObject::connect(dialog.get(), &QDialog::rejected,
                    [native = native_.get()] { native->cancelled = true; });
   dialog->setMinimumWidth(360);
   native_->dialog = std::move(dialog);
+  // What a screen reader says of the box as it takes the focus: its caption and the stage.
+  ShowState();
   native_->cursor.emplace(Qt::BusyCursor);
   native_->dialog->show();
 }

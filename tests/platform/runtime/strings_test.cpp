@@ -45,7 +45,8 @@ TEST_F(SaveTest, OneDescriptorFromTheTemporaryFileToTheRenameAndTheModeSetBefore
   list_.SaveToFile(folder_.File("r.txt"));
   const std::vector<FileCall> expected = {
       FileCall::Stat,    FileCall::MakeTemporary, FileCall::SetMode,    FileCall::Write,
-      FileCall::SyncAll, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder};
+      FileCall::SyncAll, FileCall::Rename,        FileCall::OpenFolder, FileCall::SyncFolder,
+      FileCall::Close,   FileCall::Close};
   EXPECT_EQ(log.calls, expected);
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/widgets/application.h"
 #include "platform/widgets/test_seams.h"
 #include "support/modal_answer.h"
 #include "support/probe_form.h"
@@ -201,6 +202,38 @@ TEST_F(DialogsTest, QtsOwnDialogWordsFollowTheUsersLanguage) {
     EXPECT_EXIT(PrintOpenDialogWords(), ::testing::ExitedWithCode(0),
                 std::string("\\[") + c.words + "\\]");
   }
+}
+
+// Uses a file dialog twice, then shuts the application down as the program does once its window
+// has closed, and prints after each step whether Qt's settings file is there; ends the process.
+[[noreturn]] void PrintWhenTheDialogSettingsAreWritten(const std::string& settingsFile) {
+  SetDialogSeam({});
+  std::string seen;
+  const auto look = [&] { seen += std::filesystem::exists(settingsFile) ? " written" : " none"; };
+  for (int use = 1; use <= 2; ++use) {
+    const ModalAnswer cancel([](QWidget* modal) { modal->close(); });
+    TOpenDialog dialog;
+    dialog.Title = Ansi("Открыть файл");
+    dialog.Execute();
+    look();
+  }
+  Application->Shutdown();
+  look();
+  std::fprintf(stderr, "[%s]\n", seen.c_str());
+  std::_Exit(0);
+}
+
+// Qt's file dialog writes its settings file (the last folder, the history) as it goes, through a
+// lock file and two syncs: the program keeps one dialog for the session, so the file is written
+// once, after the window has closed, never between two uses. A fresh home folder, in a process of
+// its own.
+TEST_F(DialogsTest, TheFileDialogsSettingsAreWrittenOnceAtTheEndOfTheSession) {
+  TempFolder home;
+  const ScopedEnvironment fresh("HOME", home.Path().c_str());
+  const ScopedEnvironment config("XDG_CONFIG_HOME", (home.Path() / ".config").c_str());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PrintWhenTheDialogSettingsAreWritten(home.File(".config/QtProject.conf")),
+              ::testing::ExitedWithCode(0), "\\[ none none written\\]");
 }
 
 }  // namespace
