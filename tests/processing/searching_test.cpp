@@ -225,7 +225,11 @@ TEST_F(SearchCommandTest, LinearSearchListsTheHeadingThenEveryMatchOrTheNotFound
        2},
       {"one match", oneMatch, SeventhOfJuly2007, {heading_, RecordLine(oneMatch[1])}, 1},
       {"no match", RecordsMatchingAt(3, {}), SeventhOfJuly2007, {heading_, notFound_}, 0},
-      {"an empty file converts no key text", {}, SearchKey("", "Edit8", "Edit9"), {heading_, notFound_}, 0},
+      {"an empty file converts no key text",
+       {},
+       SearchKey("", "Edit8", "Edit9"),
+       {heading_, notFound_},
+       0},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets/test_seams.h"
 #include "platform/widgets/progress_window.h"
+#include "platform/widgets/test_seams.h"
 #include "support/form1_fixture.h"
 #include "support/modal_answer.h"
 #include "support/records.h"
