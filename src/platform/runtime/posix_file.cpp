@@ -189,14 +189,20 @@ int SetWholeFileLock(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &whole);
 }
 
-// Runs a clean-up call, which must happen on every way out of a command: where the call thread
-// cannot take it (it could not be started), here.
+// Runs a clean-up call, which must happen on every way out of a command, and once only: where
+// the call thread cannot take it (it could not be started), here; a failure raised by a report
+// while it ran comes after it, and must not run it twice (a descriptor closed twice may be
+// another file's by then).
 template <class Call>
 void CleanUp(FileCall kind, Call call) noexcept {
+  bool ran = false;
   try {
-    Invoke(kind, 0, [&](std::size_t) { return call(); });
+    Invoke(kind, 0, [&](std::size_t) {
+      ran = true;
+      return call();
+    });
   } catch (...) {
-    call();
+    if (!ran) call();
   }
 }
 
