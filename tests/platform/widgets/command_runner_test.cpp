@@ -24,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -503,7 +504,8 @@ TEST_F(LongCommandTest, EveryKindOfInputDuringACommandIsSwallowed) {
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::sendEvent(widget, &event);
   };
-  QPointingDevice* touchScreen = QTest::createTouchDevice();
+  // The test owns the device it makes; Qt forgets it as it goes.
+  const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
   struct Case {
     const char* input;
     std::function<void()> send;
@@ -558,8 +560,8 @@ TEST_F(LongCommandTest, EveryKindOfInputDuringACommandIsSwallowed) {
       {"a touch on the check box",
        [&] {
          const QPoint at = check->mapTo(window_, inCheck);
-         QTest::touchEvent(window_, touchScreen).press(0, at, window_);
-         QTest::touchEvent(window_, touchScreen).release(0, at, window_);
+         QTest::touchEvent(window_, touchScreen.get()).press(0, at, window_);
+         QTest::touchEvent(window_, touchScreen.get()).release(0, at, window_);
        }},
   };
   QApplication::clipboard()->setText(FromUtf8("вставлено"));
