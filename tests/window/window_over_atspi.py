@@ -153,18 +153,62 @@ def actions(accessible):
     return {action.getName(i): i for i in range(action.nActions)}
 
 
-def check_window(pyatspi, program_pid):
-    def frame():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is None or app.get_process_id() != program_pid:
-                continue
-            for window in app:
-                if window is not None and window.name == "Тарвельд":
-                    return window
-        return None
+def text_lines(pyatspi, accessible):
+    """The lines of a text object, as a reader moves through it. Qt's lines leave their line break
+    out."""
+    text = accessible.queryText()
+    lines = []
+    offset = 0
+    while offset < text.characterCount:
+        line, _, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+        lines.append(line.rstrip("\n"))
+        offset = max(end if line.endswith("\n") else end + 1, offset + 1)
+    return lines
 
-    window = wait_for("the program's window on the accessibility bus", frame)
+
+def start_desktop(processes, folder):
+    """Starts a private D-Bus session bus, at-spi-bus-launcher on it and a virtual display, and
+    returns the environment of a program on them, with Qt's accessibility bridge on. pyatspi, which
+    looks for the bus as it is imported, can be imported after this."""
+    runtime = os.path.join(folder, "runtime")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    for variable in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS",
+                     "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"):
+        env.pop(variable, None)
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+    a11y = start_accessibility_bus(processes, env)
+    env["DISPLAY"] = start_display(processes, env)
+    print("%s: display %s, accessibility bus %s" % (os.path.basename(sys.argv[0]), env["DISPLAY"],
+                                                    a11y))
+    os.environ.update(DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
+    return dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+
+def import_pyatspi():
+    try:
+        import pyatspi
+    except ImportError as error:
+        fail("pyatspi cannot be imported (%s): scripts/setup installs python3-pyatspi" % error)
+    return pyatspi
+
+
+def top_window(pyatspi, program_pid, name, role=None):
+    """The program's showing top-level window of this name (and role), or None."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.get_process_id() != program_pid:
+            continue
+        for window in app:
+            if (window is not None and window.name == name
+                    and (role is None or window.getRole() == role)
+                    and window.getState().contains(pyatspi.STATE_SHOWING)):
+                return window
+    return None
+
+
+def check_window(pyatspi, program_pid):
+    window = wait_for("the program's window on the accessibility bus",
+                      lambda: top_window(pyatspi, program_pid, "Тарвельд"))
     if window.getRole() != pyatspi.ROLE_FRAME:
         fail("the window is a %s, not a frame" % window.getRoleName())
 
@@ -254,14 +298,7 @@ def check_window(pyatspi, program_pid):
     listing = only("text", "Результаты")
     if not listing.getState().contains(pyatspi.STATE_MULTI_LINE) or not listing.description:
         fail("the listing is not described as a multi-line text")
-    # Line by line, as a reader moves through it. Qt's lines leave their line break out.
-    text = listing.queryText()
-    lines = []
-    offset = 0
-    while offset < text.characterCount:
-        line, _, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
-        lines.append(line.rstrip("\n"))
-        offset = max(end if line.endswith("\n") else end + 1, offset + 1)
+    lines = text_lines(pyatspi, listing)
     print("listing: %r" % lines)
     if lines[:2] != [HEADING, RECORD_LINE]:
         fail("the listing reads %r" % lines)
@@ -274,27 +311,9 @@ def main():
     processes = Processes()
     folder = tempfile.mkdtemp(prefix="personnel-atspi-")
     try:
-        runtime = os.path.join(folder, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
-        for variable in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS",
-                         "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"):
-            env.pop(variable, None)
-        env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
-        a11y = start_accessibility_bus(processes, env)
-        display = start_display(processes, env)
-        program_env = dict(env, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        window = processes.start([program, write_data_file(folder)], env=program_env)
-        print("window_over_atspi: %s on %s, accessibility bus %s" % (program, display, a11y))
-
-        # pyatspi looks for the bus as it is imported, so only now.
-        os.environ.update(DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
-        try:
-            import pyatspi
-        except ImportError as error:
-            fail("pyatspi cannot be imported (%s): scripts/setup installs python3-pyatspi" % error)
-        check_window(pyatspi, window.pid)
+        env = start_desktop(processes, folder)
+        window = processes.start([program, write_data_file(folder)], env=env)
+        check_window(import_pyatspi(), window.pid)
         if window.poll() is not None:
             fail("the program ended with status %d" % window.returncode)
         print("window_over_atspi: passed")

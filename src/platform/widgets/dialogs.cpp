@@ -1,8 +1,10 @@
 #include "platform/widgets/dialogs.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -61,6 +63,28 @@ QFileDialog& SessionFileDialog() {
   return *dialog;
 }
 
+// Qt's completer of the file name box, attached while the dialog is open. Once attached after the
+// dialog closed, it would show its list when a folder it had found nothing in has been read, and
+// that can be after the dialog has gone: the list then holds every key over the main window, which
+// is left inactive.
+class NameCompletionWhileOpen {
+ public:
+  explicit NameCompletionWhileOpen(QFileDialog& dialog)
+      : nameBox_(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))),
+        completer_(dialog.findChild<QCompleter*>()) {
+    if (nameBox_ != nullptr) nameBox_->setCompleter(completer_);
+  }
+  ~NameCompletionWhileOpen() {
+    if (nameBox_ != nullptr) nameBox_->setCompleter(nullptr);
+  }
+  NameCompletionWhileOpen(const NameCompletionWhileOpen&) = delete;
+  NameCompletionWhileOpen& operator=(const NameCompletionWhileOpen&) = delete;
+
+ private:
+  QLineEdit* nameBox_;
+  QCompleter* completer_;
+};
+
 }  // namespace
 
 void SetDialogSeam(DialogSeam seam) { Seam() = std::move(seam); }
@@ -101,7 +125,12 @@ bool TFileDialog::Execute() {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
   dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  int result = QDialog::Rejected;
+  {
+    const NameCompletionWhileOpen completion(dialog);
+    result = dialog.exec();
+  }
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   if (const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0) {
     FilterIndex = static_cast<int>(chosen) + 1;

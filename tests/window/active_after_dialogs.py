@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""active_after_dialogs.py PROGRAM
+
+After each file dialog and message box closes, the main window is active again and takes the
+keys, under a window manager. Runs PROGRAM on a data file under openbox on a virtual display with
+a private accessibility bus (as window_over_atspi.py does), and works it from the keyboard as a
+user does, with xdotool: names typed into the file dialogs a key at a time and accepted with
+Return, a message box closed with Return, a dialog cancelled with Escape. After each, the frame
+must be active again as a screen reader sees it (AT-SPI), and the next command's shortcut key must
+bring up its window.
+
+Exits 77, which ctest counts as a skip, saying why, where openbox, xdotool, a bus or the display
+is missing or does not start.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_over_atspi import (HEADING, RECORD_LINE, Processes, actions, fail, import_pyatspi,  # noqa: E402
+                               skip, start_desktop, text_lines, top_window, wait_for,
+                               write_data_file)
+
+TITLE = "Тарвельд"
+ACTIVE_WITHIN = 5  # seconds
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: active_after_dialogs.py PROGRAM")
+    program = os.path.abspath(sys.argv[1])
+    for tool, package in (("openbox", "openbox"), ("xdotool", "xdotool")):
+        if shutil.which(tool) is None:
+            skip("%s is not installed (Debian package %s)" % (tool, package))
+    processes = Processes()
+    folder = tempfile.mkdtemp(prefix="personnel-active-")
+    try:
+        env = start_desktop(processes, folder)
+        # The file dialogs keep their settings in the home folder.
+        env["HOME"] = folder
+        processes.start(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A window mapped before the window manager runs is given no focus.
+        wait_for("openbox to manage the display",
+                 lambda: subprocess.run(["xdotool", "get_num_desktops"], env=env,
+                                        capture_output=True).returncode == 0)
+        data_file = write_data_file(folder)
+        window = processes.start([program], env=env, cwd=folder)
+        pyatspi = import_pyatspi()
+
+        def keys(*names):
+            subprocess.run(["xdotool", "key", "--delay", "50"] + list(names), env=env, check=True)
+
+        def type_name(name):
+            keys("ctrl+a")
+            subprocess.run(["xdotool", "type", "--delay", "20", name], env=env, check=True)
+            keys("Return")
+
+        frame = wait_for("the main window", lambda: top_window(pyatspi, window.pid, TITLE,
+                                                               pyatspi.ROLE_FRAME))
+
+        def active():
+            return frame.getState().contains(pyatspi.STATE_ACTIVE)
+
+        wait_for("the main window to become active", active)
+
+        def control(role, name):
+            found = [child for child in frame if child.getRoleName() == role and child.name == name]
+            if len(found) != 1:
+                fail("%d controls are the %s %r" % (len(found), role, name))
+            return found[0]
+
+        def press(name):
+            button = control("push button", name)
+            button.queryAction().doAction(actions(button)["Press"])
+
+        # (what the user does, how the window comes up, its title and role, how it is answered)
+        steps = [
+            ("Ctrl+O, a name typed", lambda: keys("ctrl+o"), "Открыть файл",
+             pyatspi.ROLE_DIALOG, lambda: type_name(data_file)),
+            ("«Добавить» with empty boxes, the error closed with Return",
+             lambda: press("Добавить"), TITLE, pyatspi.ROLE_ALERT, lambda: keys("Return")),
+            ("Ctrl+S, a name typed", lambda: keys("ctrl+s"), "Сохранить файл результатов",
+             pyatspi.ROLE_DIALOG, lambda: type_name(os.path.join(folder, "results.txt"))),
+            ("Ctrl+N, cancelled with Escape", lambda: keys("ctrl+n"), "Создать новый файл",
+             pyatspi.ROLE_DIALOG, lambda: keys("Escape")),
+            ("Ctrl+O again, a name typed", lambda: keys("ctrl+o"), "Открыть файл",
+             pyatspi.ROLE_DIALOG, lambda: type_name(data_file)),
+        ]
+        for what, bring_up, title, role, answer in steps:
+            bring_up()
+            wait_for("%r to come up after %s" % (title, what),
+                     lambda: top_window(pyatspi, window.pid, title, role))
+            # Qt's file dialog reads its folder as it shows; a user takes at least this long.
+            time.sleep(0.3)
+            answer()
+            wait_for("%r to close after %s" % (title, what),
+                     lambda: top_window(pyatspi, window.pid, title, role) is None)
+            deadline = time.monotonic() + ACTIVE_WITHIN
+            while not active():
+                if time.monotonic() > deadline:
+                    fail("the main window is not active %d s after %s" % (ACTIVE_WITHIN, what))
+                time.sleep(0.05)
+            print("active again after %s" % what)
+
+        listing = text_lines(pyatspi, control("text", "Результаты"))
+        if listing != [HEADING, RECORD_LINE] * 2:
+            fail("the listing reads %r" % listing)
+        with open(os.path.join(folder, "results.txt"), encoding="cp1251", newline="") as saved:
+            saved_text = saved.read()
+            if saved_text != HEADING + "\r\n" + RECORD_LINE + "\r\n":
+                fail("the results file holds %r" % saved_text)
+        if window.poll() is not None:
+            fail("the program ended with status %d" % window.returncode)
+        print("active_after_dialogs: passed")
+    finally:
+        processes.end_all()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
