@@ -45,6 +45,13 @@ AnsiString SearchResult(int found) {
                    : Ansi("Такого человека нет в Вашей корпорации");
 }
 
+// What an add tells a listener: the record's name, where it has one to say.
+AnsiString AddedRecord(const EmployeeRecord& record) {
+  const AnsiString name = FullNameText(record);
+  if (name.find_first_not_of(' ') == AnsiString::npos) return Ansi("Добавлена запись");
+  return Ansi("Добавлена запись: ") + name;
+}
+
 }  // namespace
 
 TForm1::TForm1() : TForm(Form1Design) {
@@ -101,7 +108,7 @@ void TForm1::Button1Click() {
     while (Memo1->Lines->Count() > listedBefore) Memo1->Lines->Delete(Memo1->Lines->Count() - 1);
     throw;
   }
-  Announce(Ansi("Добавлена запись: ") + FullNameText(CurrentRecord));
+  Announce(AddedRecord(CurrentRecord));
   Edit1->SetText("");
   Edit2->SetText("");
   Edit3->SetText("");

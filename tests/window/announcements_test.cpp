@@ -97,6 +97,22 @@ TEST_F(AnnouncementsTest, EachCommandTellsItsResultWithoutMovingTheFocus) {
        },
        "Button1",
        {"Добавлена запись: Иванов И.И."}},
+      {"Добавить, без Ф.И.О.",
+       [this] {
+         UseStaffFile();
+         TypeRecord({"", "3", "12", "5", "2001", "инженер"});
+         Press("Button1");
+       },
+       "Button1",
+       {"Добавлена запись"}},
+      {"Добавить, Ф.И.О. из пробелов",
+       [this] {
+         UseStaffFile();
+         TypeRecord({"   ", "3", "12", "5", "2001", "инженер"});
+         Press("Button1");
+       },
+       "Button1",
+       {"Добавлена запись"}},
       {"Добавить, отказ",
        [this] {
          UseStaffFile();
