@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""active_after_dialogs.py PROGRAM
+"""active_after_dialogs.py PROGRAM [--without-window-manager]
 
 After each file dialog and message box closes, the main window is active again and takes the
-keys, under a window manager. Runs PROGRAM on a data file under openbox on a virtual display with
-a private accessibility bus (as window_over_atspi.py does), and works it from the keyboard as a
-user does, with xdotool: names typed into the file dialogs a key at a time and accepted with
+keys, with and without a window manager. Runs PROGRAM under openbox, or under none, on a virtual
+display with a private accessibility bus (as window_over_atspi.py does), and works it from the
+keyboard as a user does, with xdotool: names typed into the file dialogs a key at a time and accepted with
 Return, a message box closed with Return, a dialog cancelled with Escape. After each, the frame
 must be active again as a screen reader sees it (AT-SPI), and the next command's shortcut key must
 bring up its window.
@@ -30,10 +30,11 @@ ACTIVE_WITHIN = 5  # seconds
 
 
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: active_after_dialogs.py PROGRAM")
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] not in ([], ["--without-window-manager"]):
+        fail("usage: active_after_dialogs.py PROGRAM [--without-window-manager]")
     program = os.path.abspath(sys.argv[1])
-    for tool, package in (("openbox", "openbox"), ("xdotool", "xdotool")):
+    window_manager = [] if sys.argv[2:] else ["openbox"]
+    for tool, package in [(name, name) for name in window_manager] + [("xdotool", "xdotool")]:
         if shutil.which(tool) is None:
             skip("%s is not installed (Debian package %s)" % (tool, package))
     processes = Processes()
@@ -42,11 +43,13 @@ def main():
         env = start_desktop(processes, folder)
         # The file dialogs keep their settings in the home folder.
         env["HOME"] = folder
-        processes.start(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # A window mapped before the window manager runs is given no focus.
-        wait_for("openbox to manage the display",
-                 lambda: subprocess.run(["xdotool", "get_num_desktops"], env=env,
-                                        capture_output=True).returncode == 0)
+        if window_manager:
+            processes.start(window_manager, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+            # A window mapped before the window manager runs is given no focus.
+            wait_for("openbox to manage the display",
+                     lambda: subprocess.run(["xdotool", "get_num_desktops"], env=env,
+                                            capture_output=True).returncode == 0)
         data_file = write_data_file(folder)
         window = processes.start([program], env=env, cwd=folder)
         pyatspi = import_pyatspi()
@@ -62,9 +65,18 @@ def main():
         frame = wait_for("the main window", lambda: top_window(pyatspi, window.pid, TITLE,
                                                                pyatspi.ROLE_FRAME))
 
-        def active():
-            return frame.getState().contains(pyatspi.STATE_ACTIVE)
+        def is_active(accessible):
+            return accessible is not None and accessible.getState().contains(pyatspi.STATE_ACTIVE)
 
+        def active():
+            return is_active(frame)
+
+        if not window_manager:
+            # Without a window manager nothing makes the window active but the program: Qt
+            # does on a click inside it (on a bare spot, near its lower right corner).
+            x, y, width, height = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(x + width - 20), str(y + height - 20),
+                            "click", "1"], env=env, check=True)
         wait_for("the main window to become active", active)
 
         def control(role, name):
@@ -92,10 +104,9 @@ def main():
         ]
         for what, bring_up, title, role, answer in steps:
             bring_up()
-            wait_for("%r to come up after %s" % (title, what),
-                     lambda: top_window(pyatspi, window.pid, title, role))
-            # Qt's file dialog reads its folder as it shows; a user takes at least this long.
-            time.sleep(0.3)
+            # Keys reach the window that came up only once it is active.
+            wait_for("%r to come up active after %s" % (title, what),
+                     lambda: is_active(top_window(pyatspi, window.pid, title, role)))
             answer()
             wait_for("%r to close after %s" % (title, what),
                      lambda: top_window(pyatspi, window.pid, title, role) is None)
