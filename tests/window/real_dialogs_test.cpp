@@ -257,6 +257,38 @@ TEST_F(Form1Test, RealOpenDialogListsDataFilesOrAllAndOpensAFileWithoutAnExtensi
   EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
 }
 
+// The name box completes a typed name from its folder in every use of the dialog. (Between uses
+// its completer is let go, so that a folder read late cannot show the completer's list over the
+// window after the dialog has gone.)
+TEST_F(Form1Test, TheFileDialogsNameBoxCompletesATypedNameInEveryUse) {
+  folder_.WriteFile("staff.dat", "");
+  dialogs_.UseRealFileDialogs();
+  for (const char* button : {"Button5", "Button4", "Button5"}) {
+    SCOPED_TRACE(button);
+    Form1->OpenDialog1->FileName = folder_.File("placeholder");
+    Form1->SaveDialog1->FileName = folder_.File("placeholder");
+    QStringList offered;
+    const ModalAnswer answer(
+        [&](QWidget* modal) {
+          auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+          name->clear();
+          TypeText(name, QString::fromStdString(folder_.File("st")));
+          if (QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; })) {
+            auto* list = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
+            for (int row = 0; list != nullptr && row < list->model()->rowCount(); ++row) {
+              offered.append(list->model()->index(row, 0).data().toString());
+            }
+          }
+          modal->close();
+        },
+        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    Click(button);
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(offered, QStringList{"staff.dat"});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
+}
+
 // Answers the real file dialog that comes up next by typing `fileName` into it.
 ModalAnswer TypeIntoFileDialog(const std::string& fileName) {
   return ModalAnswer(
