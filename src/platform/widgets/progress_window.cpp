@@ -21,10 +21,16 @@ std::chrono::milliseconds delay = ProgressWindow::kDefaultDelay;
 // The bar counts in thousandths: a stage's total may exceed what an int holds.
 constexpr int kBarSteps = 1000;
 
-int BarValue(std::uint64_t done, std::uint64_t total) {
-  if (total == 0) return 0;
+// A stage with nothing to count (the wait for a lock, a file call before the first stage) gets
+// Qt's busy bar, which moves to and fro, where an empty bar would look stuck.
+void ShowBar(QProgressBar& bar, std::uint64_t done, std::uint64_t total) {
+  if (total == 0) {
+    bar.setRange(0, 0);
+    return;
+  }
+  bar.setRange(0, kBarSteps);
   const long double share = static_cast<long double>(std::min(done, total)) / total;
-  return static_cast<int>(share * kBarSteps);
+  bar.setValue(static_cast<int>(share * kBarSteps));
 }
 
 }  // namespace
@@ -68,7 +74,7 @@ void ProgressWindow::Begin(const AnsiString& what, std::uint64_t total) {
   done_ = 0;
   if (native_->dialog) {
     ShowState();
-    native_->bar->setValue(0);
+    ShowBar(*native_->bar, done_, total_);
   }
 }
 
@@ -96,7 +102,7 @@ void ProgressWindow::EndFinishing() {
 
 void ProgressWindow::HandleEvents() {
   ShowWhenDue();
-  if (native_->dialog) native_->bar->setValue(BarValue(done_, total_));
+  if (native_->dialog) ShowBar(*native_->bar, done_, total_);
   {
     const CommandEventsScope events;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -122,8 +128,7 @@ void ProgressWindow::ShowWhenDue() {
   auto* layout = new QVBoxLayout(dialog.get());
   native_->label = new QLabel(dialog.get());
   native_->bar = new QProgressBar(dialog.get());
-  native_->bar->setRange(0, kBarSteps);
-  native_->bar->setValue(BarValue(done_, total_));
+  ShowBar(*native_->bar, done_, total_);
   native_->cancel = new QPushButton(ToQString(Ansi("Отмена")), dialog.get());
   native_->cancel->setObjectName(QStringLiteral("Cancel"));
   // The user may go on typing while the box comes up: the keys land in the box itself, where

@@ -290,6 +290,45 @@ TEST_F(LongCommandTest, ProgressWindowShowsTheStageUnderTheCaptionWithABarThatFo
   EXPECT_TRUE(messages_.empty());
 }
 
+// A stage with nothing to count, as the wait for a lock, shows a busy bar, which moves by itself;
+// a stage with a count shows its share, from nothing.
+TEST_F(LongCommandTest, AStageWithNothingToCountShowsABusyBar) {
+  SetProgressWindowDelay(Milliseconds(0));
+  struct Seen {
+    int maximum;
+    int value;
+  };
+  std::vector<Seen> seen;
+  form_->Button->OnClick = [&] {
+    const auto look = [&] {
+      const auto* bar = ProgressBox()->findChild<QProgressBar*>();
+      seen.push_back({bar->maximum(), bar->value()});
+    };
+    BeginProgress(Ansi("Ожидание доступа к файлу"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (ProgressBox() == nullptr &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      ReportProgress(0);
+    }
+    ASSERT_NE(ProgressBox(), nullptr);
+    look();
+    BeginProgress(Ansi("Чтение записей"), 4);
+    look();
+    ReportProgress(1);
+    look();
+    BeginProgress(Ansi("Ожидание доступа к файлу"), 0);
+    ReportProgress(0);
+    look();
+  };
+  QTest::mouseClick(window_->findChild<QPushButton*>("Button"), Qt::LeftButton);
+  ASSERT_EQ(seen.size(), 4U);
+  EXPECT_EQ(seen[0].maximum, 0);
+  EXPECT_EQ(seen[1].maximum, 1000);
+  EXPECT_EQ(seen[1].value, 0);
+  EXPECT_EQ(seen[2].value, 250);
+  EXPECT_EQ(seen[3].maximum, 0);
+}
+
 TEST_F(LongCommandTest, ProgressWindowAppearsOnlyOnceTheCommandHasWorkedHalfASecond) {
   struct Case {
     Milliseconds work;
