@@ -257,6 +257,41 @@ TEST_F(Form1Test, RealOpenDialogListsDataFilesOrAllAndOpensAFileWithoutAnExtensi
   EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.LastError();
 }
 
+// Answers the real file dialog that comes up next by typing `fileName` into it.
+ModalAnswer TypeIntoFileDialog(const std::string& fileName) {
+  return ModalAnswer(
+      [fileName](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(fileName));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+}
+
+// The file dialogs are one dialog, but each command's dialog starts from its own file name: a save
+// with none chosen yet offers no name, whatever was typed into the dialog before.
+TEST_F(Form1Test, ASaveWithNoNameChosenYetOffersNoneAfterAnOpenChoseOne) {
+  const std::string staff = folder_.WriteFile("staff.dat", "");
+  dialogs_.UseRealFileDialogs();
+  {
+    const ModalAnswer open = TypeIntoFileDialog(staff);
+    Click("Button5");
+    ASSERT_TRUE(open.Answered());
+  }
+  ASSERT_EQ(DataFileName, staff);
+  ASSERT_TRUE(Form1->SaveDialog1->FileName.empty());
+  QString offered = QStringLiteral("not seen");
+  const ModalAnswer save(
+      [&](QWidget* modal) {
+        offered = modal->findChild<QLineEdit*>("fileNameEdit")->text();
+        modal->close();
+      },
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+  Click("Button4");
+  ASSERT_TRUE(save.Answered());
+  EXPECT_EQ(offered, QString());
+}
+
 // The name box completes a typed name from its folder in every use of the dialog. (Between uses
 // its completer is let go, so that a folder read late cannot show the completer's list over the
 // window after the dialog has gone.)
@@ -287,17 +322,6 @@ TEST_F(Form1Test, TheFileDialogsNameBoxCompletesATypedNameInEveryUse) {
     EXPECT_EQ(offered, QStringList{"staff.dat"});
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   }
-}
-
-// Answers the real file dialog that comes up next by typing `fileName` into it.
-ModalAnswer TypeIntoFileDialog(const std::string& fileName) {
-  return ModalAnswer(
-      [fileName](QWidget* modal) {
-        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
-        name->setText(QString::fromStdString(fileName));
-        QTest::keyClick(name, Qt::Key_Return);
-      },
-      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
 }
 
 // A session with the real file dialogs in a home folder of its own: creates a data file, adds a

@@ -63,6 +63,20 @@ QFileDialog& SessionFileDialog() {
   return *dialog;
 }
 
+// The dialog's box for the file's name.
+QLineEdit* NameBox(QFileDialog& dialog) {
+  return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// The dialog offers the file named, or, where none is, no name: Qt would keep the text of the
+// dialog's last use.
+void OfferName(QFileDialog& dialog, const FilePath& fileName) {
+  dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fileName)));
+  if (QLineEdit* nameBox = NameBox(dialog); fileName.empty() && nameBox != nullptr) {
+    nameBox->clear();
+  }
+}
+
 // Qt's completer of the file name box, attached while the dialog is open. Once attached after the
 // dialog closed, it would show its list when a folder it had found nothing in has been read, and
 // that can be after the dialog has gone: the list then holds every key over the main window, which
@@ -70,8 +84,7 @@ QFileDialog& SessionFileDialog() {
 class NameCompletionWhileOpen {
  public:
   explicit NameCompletionWhileOpen(QFileDialog& dialog)
-      : nameBox_(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))),
-        completer_(dialog.findChild<QCompleter*>()) {
+      : nameBox_(NameBox(dialog)), completer_(dialog.findChild<QCompleter*>()) {
     if (nameBox_ != nullptr) nameBox_->setCompleter(completer_);
   }
   ~NameCompletionWhileOpen() {
@@ -124,7 +137,7 @@ bool TFileDialog::Execute() {
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
-  dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
+  OfferName(dialog, FileName);
   int result = QDialog::Rejected;
   {
     const NameCompletionWhileOpen completion(dialog);
