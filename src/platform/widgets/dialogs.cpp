@@ -77,10 +77,9 @@ void OfferName(QFileDialog& dialog, const FilePath& fileName) {
   }
 }
 
-// Qt's completer of the file name box, attached while the dialog is open. Once attached after the
-// dialog closed, it would show its list when a folder it had found nothing in has been read, and
-// that can be after the dialog has gone: the list then holds every key over the main window, which
-// is left inactive.
+// Qt's completer of the file name box, attached while the dialog is open. Left attached, it shows
+// its list once a folder it found nothing in has been read, which can be after the dialog has
+// gone: the list then holds every key over the main window, and no window is active.
 class NameCompletionWhileOpen {
  public:
   explicit NameCompletionWhileOpen(QFileDialog& dialog)
@@ -138,11 +137,10 @@ bool TFileDialog::Execute() {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
   OfferName(dialog, FileName);
-  int result = QDialog::Rejected;
-  {
+  const int result = [&dialog] {
     const NameCompletionWhileOpen completion(dialog);
-    result = dialog.exec();
-  }
+    return dialog.exec();
+  }();
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   if (const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0) {
