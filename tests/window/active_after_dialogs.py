@@ -17,13 +17,12 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_over_atspi import (HEADING, RECORD_LINE, Processes, actions, fail, import_pyatspi,  # noqa: E402
-                               skip, start_desktop, text_lines, top_window, wait_for,
-                               write_data_file)
+from window_over_atspi import (HEADING, RECORD_LINE, actions, check_still_running,  # noqa: E402
+                               fail, import_pyatspi, session, skip, start_desktop, text_lines,
+                               top_window, wait_for, write_data_file)
 
 TITLE = "Тарвельд"
 ACTIVE_WITHIN = 5  # seconds
@@ -34,12 +33,10 @@ def main():
         fail("usage: active_after_dialogs.py PROGRAM [--without-window-manager]")
     program = os.path.abspath(sys.argv[1])
     window_manager = [] if sys.argv[2:] else ["openbox"]
-    for tool, package in [(name, name) for name in window_manager] + [("xdotool", "xdotool")]:
+    for tool in window_manager + ["xdotool"]:
         if shutil.which(tool) is None:
-            skip("%s is not installed (Debian package %s)" % (tool, package))
-    processes = Processes()
-    folder = tempfile.mkdtemp(prefix="personnel-active-")
-    try:
+            skip("%s is not installed (Debian package of that name)" % tool)
+    with session("personnel-active-") as (processes, folder):
         env = start_desktop(processes, folder)
         # The file dialogs keep their settings in the home folder.
         env["HOME"] = folder
@@ -124,12 +121,8 @@ def main():
             saved_text = saved.read()
             if saved_text != HEADING + "\r\n" + RECORD_LINE + "\r\n":
                 fail("the results file holds %r" % saved_text)
-        if window.poll() is not None:
-            fail("the program ended with status %d" % window.returncode)
+        check_still_running(window)
         print("active_after_dialogs: passed")
-    finally:
-        processes.end_all()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

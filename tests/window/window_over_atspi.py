@@ -13,6 +13,7 @@ Exits 77, which ctest counts as a skip, saying why, only where a bus or the disp
 a missing pyatspi fails (scripts/setup installs python3-pyatspi).
 """
 
+import contextlib
 import os
 import shutil
 import signal
@@ -304,22 +305,32 @@ def check_window(pyatspi, program_pid):
         fail("the listing reads %r" % lines)
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: window_over_atspi.py PROGRAM")
-    program = sys.argv[1]
+@contextlib.contextmanager
+def session(prefix):
+    """A folder of its own and the processes started for it, all ended and removed after."""
     processes = Processes()
-    folder = tempfile.mkdtemp(prefix="personnel-atspi-")
+    folder = tempfile.mkdtemp(prefix=prefix)
     try:
-        env = start_desktop(processes, folder)
-        window = processes.start([program, write_data_file(folder)], env=env)
-        check_window(import_pyatspi(), window.pid)
-        if window.poll() is not None:
-            fail("the program ended with status %d" % window.returncode)
-        print("window_over_atspi: passed")
+        yield processes, folder
     finally:
         processes.end_all()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def check_still_running(program):
+    if program.poll() is not None:
+        fail("the program ended with status %d" % program.returncode)
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: window_over_atspi.py PROGRAM")
+    with session("personnel-atspi-") as (processes, folder):
+        env = start_desktop(processes, folder)
+        window = processes.start([sys.argv[1], write_data_file(folder)], env=env)
+        check_window(import_pyatspi(), window.pid)
+        check_still_running(window)
+        print("window_over_atspi: passed")
 
 
 if __name__ == "__main__":
