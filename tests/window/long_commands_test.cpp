@@ -240,10 +240,13 @@ TEST_F(LongCommandTest, SavingALongListingShowsEachStageAndACancelInEitherKeepsT
   AnswerFileDialog(results);
   Click("Button4");
   // The rename and the folder's sync, which cannot be taken back, show while they last (on a
-  // slow disk).
-  std::vector<std::string> shown = stages.Shown();
-  if (shown.size() == 3 && shown.back() == "Завершается сохранение результатов") shown.pop_back();
-  EXPECT_EQ(shown, stageNames);
+  // slow disk), and the stage they end may show again before the box closes.
+  std::vector<std::string> shown;
+  for (const std::string& name : stages.Shown()) {
+    if (name == "Завершается сохранение результатов") continue;
+    if (shown.empty() || shown.back() != name) shown.push_back(name);
+  }
+  EXPECT_EQ(shown, stageNames) << testing::PrintToString(stages.Shown());
   std::string text;
   for (const std::string& line : listing) text += Utf8ToCp1251(line) + "\r\n";
   EXPECT_EQ(ReadBytes(results), text);
