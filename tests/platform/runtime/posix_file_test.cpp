@@ -6,13 +6,19 @@
 #include <locale.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/runtime/ansi_string.h"
 #include "platform/runtime/exception.h"
+#include "platform/runtime/progress.h"
 #include "platform/runtime/test_seams.h"
 #include "support/fault_injection.h"
 #include "support/scoped_environment.h"
@@ -178,6 +184,54 @@ TEST(PosixFileTest, OpeningTruncatesOnlyARegularFile) {
   EXPECT_EQ(ReadBytes(regular), "");
   // The descriptor kept is the truncated file's.
   EXPECT_EQ(file.Size(), 0);
+}
+
+// A close whose wait a failing report interrupts still closes once only. Run again, it would close
+// whatever file has taken the descriptor's number meanwhile: here one the report opens as soon as
+// the number is free.
+TEST(PosixFileTest, ACloseThatAFailingReportInterruptsIsNotRunTwice) {
+  const TempFolder folder;
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  std::optional<PosixFile> file(std::in_place, folder.WriteFile("a.dat", "a"), O_RDONLY,
+                                Ansi("Не удалось открыть файл"));
+  ASSERT_EQ(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(lowestFree)),
+            folder.File("a.dat"));
+  // The close waits long enough for a report to come while it runs.
+  struct SlowClose : InstalledFileCallHook {
+    std::optional<InjectedFault> Before(FileCall call) override {
+      if (call == FileCall::Close) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      return std::nullopt;
+    }
+  } slowClose;
+  struct TakesTheNumberAndFails : ProgressSink {
+    void Begin(const AnsiString&, std::uint64_t) override {}
+    void Update(std::uint64_t) override {}
+    bool Wait() override {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (taken < 0 && std::chrono::steady_clock::now() < giveUp) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd == number) {
+          taken = fd;
+        } else {
+          ::close(fd);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+      throw std::bad_alloc();
+    }
+    int number = -1;
+    int taken = -1;
+  } sink;
+  sink.number = lowestFree;
+  {
+    const ProgressScope reports(sink);
+    file.reset();
+  }
+  ASSERT_EQ(sink.taken, lowestFree) << "the close never freed the descriptor";
+  EXPECT_NE(::fcntl(sink.taken, F_GETFD), -1) << "the close ran a second time";
+  ::close(sink.taken);
 }
 
 TEST(PosixFileTest, InterruptedCallsAndShortTransfersAreCarriedThrough) {
