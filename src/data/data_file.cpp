@@ -12,9 +12,8 @@
 
 namespace {
 
-// Whole records per read of the sequential reader: half a megabyte, so that handing each read to
-// the file layer's thread costs a large file's listing nothing to be seen.
-constexpr std::size_t kRecordsPerRead = 4096;
+// Whole records per read of the sequential reader.
+constexpr std::size_t kRecordsPerRead = 512;
 
 // Peak memory per record of the dearest reading command. Opening and listing 1,000,000 records
 // peaks at 321 bytes a record with typical lines, and at 523 with the longest lines a record
